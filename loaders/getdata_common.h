@@ -1,0 +1,19 @@
+// Text and file helpers shared by the loader readers.
+#ifndef MUSR_LOADERS_GETDATA_COMMON_H
+#define MUSR_LOADERS_GETDATA_COMMON_H
+
+// Length of the decimal number at the start of text within a window of n characters, trailing
+// zeros after the decimal point not counted.
+int NumFieldLen(const char* text, int n);
+
+// Skips at most 7 leading blanks, stores NumFieldLen of what follows (window n) in *length and
+// returns the position after the blanks.
+const char* firstdigit(const char* text, int* length, int n);
+
+// Sets buffer[from .. to-1] to blanks when to > from; writes no terminator.
+void blankchar(char* buffer, int from, int to);
+
+// File size in bytes as stat reports it, or -1 when stat fails or the size does not fit an int.
+int diskusage(const char* path);
+
+#endif

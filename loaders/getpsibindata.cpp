@@ -1,0 +1,201 @@
+// PSI binary run files in stream, VMS record and damaged-record layout, read for bingrab.
+#include "getpsibindata.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "byteio.h"
+#include "getdata_common.h"
+#include "mex.h"
+#include "psibinheader.h"
+#include "vmswalk.h"
+
+const double restab[10] = {78.125, 156.25, 312.5,   625.0,   1250.0,
+                           2500.0, 5000.0, 10000.0, 20000.0, 40000.0};
+
+namespace {
+
+const int kMaxHistos = 16;
+const int kMaxCounts = 1048576;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char* head_row(char* head, int row) { return head + row * HEAD_ROW_LEN; }
+
+void copy_row(char* head, int row, const char* text, int width) {
+  std::memcpy(head_row(head, row), text, width);
+  head_row(head, row)[width] = '\0';
+}
+
+void fill_head(char* head, const PsiBinHeader& h) {
+  char* summary = head_row(head, 0);
+  std::memcpy(summary, h.sample, 10);
+  std::memcpy(summary + 10, h.orient, 10);
+  CopyValueAndUnit(summary + 20, 10, h.temp, 10, -3);
+  CopyValueAndUnit(summary + 30, 10, h.field, 10, -4);
+  summary[40] = '\0';
+  copy_row(head, 1, h.comment, 62);
+  copy_row(head, 2, h.start_date, 9);
+  copy_row(head, 3, h.start_time, 8);
+  copy_row(head, 4, h.stop_date, 9);
+  copy_row(head, 5, h.stop_time, 8);
+}
+
+enum Layout { STREAM, VMS_RECORDS, DAMAGED_RECORDS };
+
+// One read: its open file, its count buffer, and the failure exit that releases both.
+struct PsiRead {
+  const char* path;
+  FILE* file = nullptr;
+  int32_t** data;
+
+  int fail(const char* reason) {
+    if (file != nullptr) std::fclose(file);
+    std::free(*data);
+    *data = nullptr;
+    mexPrintf("%s\n", reason);
+    return -1;
+  }
+};
+
+// Histogram h lies at 1024 + h*P*4, each padded to whole records of record_bins counts.
+const char* read_stream_histograms(FILE* file, int32_t* counts, int histo_count, int histo_length,
+                                   int padded_length) {
+  const char* eof = "Unexpected EOF while loading histograms.";
+  for (int h = 0; h < histo_count; ++h) {
+    int32_t* histo = counts + static_cast<size_t>(h) * histo_length;
+    if (histo_length == 0 ||
+        std::fread(histo, 4, histo_length, file) != static_cast<size_t>(histo_length))
+      return eof;
+    if (padded_length > histo_length &&
+        std::fseek(file, static_cast<long>(padded_length - histo_length) * 4, SEEK_CUR) != 0)
+      return eof;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int CopyValueAndUnit(char* dst, int dlen, const char* src, int slen, int pos) {
+  int k = -1;
+  for (int i = 0; i < slen; ++i)
+    if (is_letter(src[i])) k = i;
+  if (k < 0) {
+    std::memset(dst, ' ', std::max(dlen, 0));
+    return 2;
+  }
+  // The number is read from a terminated copy, so it cannot run on past the field.
+  char field[64];
+  const int copied = std::min(slen, static_cast<int>(sizeof field) - 1);
+  std::memcpy(field, src, copied);
+  field[copied] = '\0';
+  double value = 0.0;
+  std::sscanf(field, "%lf", &value);
+
+  char text[32];
+  const int len = std::snprintf(text, sizeof text, "%g%c", value, src[k]);
+  if (len > dlen) {
+    std::memset(dst, ' ', std::max(dlen, 0));
+    return 1;
+  }
+  int lead;
+  if (pos >= 0) {
+    lead = static_cast<int>(std::min<long long>(static_cast<long long>(pos) + len, dlen)) - len;
+  } else {
+    const long long room = static_cast<long long>(dlen) + pos - len;
+    lead = room > 0 ? static_cast<int>(room) : (len < dlen ? 1 : 0);
+  }
+  std::memset(dst, ' ', dlen);
+  std::memcpy(dst + lead, text, len);
+  return 0;
+}
+
+int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data) {
+  *data = nullptr;
+  const int size = diskusage(path);
+  if (size < 0) {
+    mexPrintf("File %s does not exist or permission denied\n", path);
+    return 1;
+  }
+  PsiRead read{path, std::fopen(path, "rb"), data};
+  if (read.file == nullptr) {
+    mexPrintf("File %s could not be opened \n", path);
+    return 1;
+  }
+
+  unsigned char first[2];
+  if (std::fread(first, 1, 2, read.file) != 2) return read.fail("Input file looks empty");
+  Layout layout;
+  if (first[0] == '1' && first[1] == 'N') {
+    layout = STREAM;
+    std::fseek(read.file, 0, SEEK_SET);
+  } else if (u16le(first) == 1026) {
+    layout = VMS_RECORDS;
+    if (std::fseek(read.file, 2, SEEK_CUR) != 0) return read.fail("EOF, no header");
+  } else {
+    layout = DAMAGED_RECORDS;
+    mexPrintf(
+        "Hmmm, this doesn't look a variable-length-record VMS file (it may have been corrupted by "
+        "FTP). Trying a workaround.\n");
+  }
+
+  unsigned char bytes[PSIBIN_HEADER_SIZE];
+  if (std::fread(bytes, 1, sizeof bytes, read.file) != sizeof bytes)
+    return read.fail("Error: EOF in file header");
+  PsiBinHeader h;
+  decode_psibin_header(bytes, &h);
+
+  if (h.bin_width_us_bits != 0) {
+    info->bin_width = static_cast<double>(h.bin_width_us) * 1000000.0;
+  } else {
+    if (h.resolution_code > 9) return read.fail("Invalid resolution code.");
+    info->bin_width = restab[h.resolution_code];
+  }
+  const int histo_count = h.histo_count;
+  const int histo_length = h.histo_length;
+  info->histo_count = histo_count;
+  info->histo_length = histo_length;
+  const int record_bins = h.record_bins;
+
+  const int total = histo_count * histo_length;  // at most 65535 x 65535: fits
+  if (total > kMaxCounts || histo_count > kMaxHistos) {
+    mexPrintf(
+        "%s: %d hystograms (max allowed %d), %d channels each, total = %d, max number allowed is "
+        "%d. ",
+        path, histo_count, kMaxHistos, histo_length, total, kMaxCounts);
+    return read.fail("Did you select the correct file format?");
+  }
+  fill_head(head, h);
+  info->aux_count = 0;
+
+  // Without a record size the padding of each histogram is unknown.
+  if (layout == STREAM && record_bins == 0)
+    return read.fail("Invalid record size (0 bins per record) in file header.");
+  const int padded_length =
+      layout == STREAM ? record_bins * ((histo_length + record_bins - 1) / record_bins) : 0;
+  const size_t elements = static_cast<size_t>(histo_count) *
+                          static_cast<size_t>(layout == STREAM ? padded_length : histo_length);
+  *data = static_cast<int32_t*>(std::calloc(std::max<size_t>(elements, 1), sizeof(int32_t)));
+  if (*data == nullptr) return read.fail("Temporary workspace cannot be malloced.");
+
+  if (layout == STREAM) {
+    const char* reason =
+        read_stream_histograms(read.file, *data, histo_count, histo_length, padded_length);
+    if (reason != nullptr) return read.fail(reason);
+    const long position = std::ftell(read.file);
+    if (position < size)
+      mexPrintf("In %s: trailing junk (offset %d:%d) discarded\n", path,
+                static_cast<int>(position + 1), size);
+    std::fclose(read.file);
+  } else {
+    const char* reason = nullptr;
+    if (vms_record_walk(read.file, path, size,
+                        layout == VMS_RECORDS ? VMS_RECORD_MODE : WORKAROUND_MODE, histo_count,
+                        histo_length, *data, &reason) != 0)
+      return read.fail(reason);
+  }
+  counts_from_le(*data, static_cast<size_t>(total));
+  return 0;
+}

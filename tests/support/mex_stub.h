@@ -1,0 +1,10 @@
+// Stand-in for the few MEX calls that reader code makes, for C++ tests outside Octave.
+#ifndef MUSR_TESTS_SUPPORT_MEX_STUB_H
+#define MUSR_TESTS_SUPPORT_MEX_STUB_H
+
+#include <string>
+
+// Everything passed to mexPrintf since the last call of this function, which clears it.
+std::string take_mex_output();
+
+#endif
