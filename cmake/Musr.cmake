@@ -97,20 +97,29 @@ function(musr_add_octave_test name script)
                        FAIL_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error:")
 endfunction()
 
-# musr_add_fuzzer(<name> SOURCES ... [LIBS ...]): a libFuzzer target, built and run in the fuzz build.
+# musr_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEED_SCRIPT <script>]): a libFuzzer target, built
+# and run for a bounded time in the fuzz build; the seed script (sh, given the corpus folder and
+# build/bin) writes the first inputs.
 function(musr_add_fuzzer name)
   if(NOT MUSR_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SEED_SCRIPT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
+  set(seed "true")
+  if(ARG_SEED_SCRIPT)
+    get_filename_component(script ${ARG_SEED_SCRIPT} ABSOLUTE)
+    set(seed "sh '${script}' '${corpus}' '${MUSR_BIN_DIR}'")
+  endif()
   add_test(NAME ${name}
-           COMMAND ${name} -max_total_time=${MUSR_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
-                   -print_final_stats=1
+           COMMAND sh -c "rm -rf '${corpus}' && mkdir -p '${corpus}' && ${seed} && \
+exec '$<TARGET_FILE:${name}>' '${corpus}' -max_total_time=${MUSR_FUZZ_SECONDS} -timeout=10 \
+-rss_limit_mb=2048 -print_final_stats=1"
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1" LABELS fuzz)
 endfunction()

@@ -159,11 +159,12 @@ int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data)
   info->histo_length = histo_length;
   const int record_bins = h.record_bins;
 
-  const int total = histo_count * histo_length;  // at most 65535 x 65535: fits
+  // 65535 x 65535 does not fit an int: the product is formed and printed in 64 bits.
+  const long long total = static_cast<long long>(histo_count) * histo_length;
   if (total > kMaxCounts || histo_count > kMaxHistos) {
     mexPrintf(
-        "%s: %d hystograms (max allowed %d), %d channels each, total = %d, max number allowed is "
-        "%d. ",
+        "%s: %d hystograms (max allowed %d), %d channels each, total = %lld, max number allowed "
+        "is %d. ",
         path, histo_count, kMaxHistos, histo_length, total, kMaxCounts);
     return read.fail("Did you select the correct file format?");
   }
