@@ -1,0 +1,17 @@
+# nexgrab: the loader gateway with the NeXus reader, on Debian's libNeXus.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NEXUS REQUIRED IMPORTED_TARGET nexus)
+
+add_library(musr_nexus STATIC getnexusdata.cpp)
+target_link_libraries(musr_nexus PUBLIC musr_loader_common PkgConfig::NEXUS)
+
+musr_add_mex(nexgrab SOURCES ${MUSR_LOADER_GATEWAY} nxsdef.cpp LIBS musr_nexus)
+
+musr_add_gtest(nexus_reader_test SOURCES tests/nexus_reader_test.cpp
+               LIBS musr_nexus musr_nexus_fixtures musr_mex_stub)
+musr_add_octave_test(nexgrab_octave ${CMAKE_CURRENT_SOURCE_DIR}/tests/nexus_nexgrab_test.m)
+musr_add_octave_test(nexgrab_real_octave ${CMAKE_CURRENT_SOURCE_DIR}/tests/nexus_real_test.m)
+if(MUSR_SANITIZE AND TEST nexus_reader_test)
+  set_property(TEST nexus_reader_test APPEND PROPERTY ENVIRONMENT
+               "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/nexus_lsan.supp")
+endif()
