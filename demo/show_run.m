@@ -1,5 +1,5 @@
 ## Loads one run file with bingrab and prints its header and a line per histogram; then fits
-## the asymmetry of the first two histograms when the fit demo is present.
+## the asymmetry of two opposite histograms when the fit demo is present.
 function show_run (filename)
   [histos, t, head] = bingrab (filename);
   printf ("%s: %d histograms of %d bins, bin width %g ps\n", filename, columns (histos),

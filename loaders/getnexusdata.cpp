@@ -115,7 +115,6 @@ int __NXreadf77char(NXhandle handle, char* dst, int n) {
 
 // Status for an attribute found by name and type that holds more values than the caller's room.
 const int kAttributeTooLong = -2;
-long long found_attribute_values = 0;
 
 long long element_count(int rank, const int* dims) {
   long long count = 1;
@@ -130,8 +129,9 @@ long long element_count(int rank, const int* dims) {
 // Goes on through the attribute listing of the open data set to the next attribute of that name and
 // type and reads it. NXgetnextattra is the listing call: it also lists array attributes (which the
 // old NXgetnextattr stops at on HDF5 files) and tells their size, which is checked against the
-// caller's room before the read.
-int __NXfindattr(NXhandle handle, const char* name, void* value, int* length, int* type) {
+// caller's room before the read; *found_values (when asked for) gets its number of values.
+int __NXfindattr(NXhandle handle, const char* name, void* value, int* length, int* type,
+                 long long* found_values = nullptr) {
   NXname attribute;
   int rank = 0, attribute_type = 0;
   int dims[NX_MAXRANK] = {0};
@@ -141,7 +141,7 @@ int __NXfindattr(NXhandle handle, const char* name, void* value, int* length, in
     if (std::strcmp(attribute, name) == 0 && attribute_type == *type) break;
   }
   const long long values = element_count(rank, dims);
-  found_attribute_values = values;
+  if (found_values != nullptr) *found_values = values;
   if (*type != NX_CHAR && (values < 0 || values > *length)) return kAttributeTooLong;
   return NXgetattr(handle, name, value, length, type);
 }
@@ -411,15 +411,18 @@ bool read_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
 bool read_emu_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
   NXhandle handle = trail.handle;
   if (NXinitattrdir(handle) != NX_OK) return false;
-  int length = 1;
-  int type = NX_INT32;
+  // "length" is looked for after "number", in the same pass over the listing.
   const char* names[2] = {"number", "length"};
   int32_t* fields[2] = {&info->histo_count, &info->histo_length};
   for (int i = 0; i < 2; ++i) {
-    const int status = __NXfindattr(handle, names[i], fields[i], &length, &type);
+    // Room for one value each time: whatever the library reported back, the field is one int.
+    int length = 1;
+    int type = NX_INT32;
+    long long values = 0;
+    const int status = __NXfindattr(handle, names[i], fields[i], &length, &type, &values);
     if (status == kAttributeTooLong)
       mexPrintf("Unsupported \"counts\" attribute \"%s\": %lld values where one belongs\n",
-                names[i], found_attribute_values);
+                names[i], values);
     if (status != NX_OK) return false;
   }
   if (!counts_within_limit(info->histo_count, info->histo_length)) return false;

@@ -29,8 +29,6 @@ bool make_head(mxArray** slot, char* head, const char* runtime_line) {
 
 }  // namespace
 
-extern "C" const char* mexVersion(void) { return "MATLAB R14 native"; }
-
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   HistoInfo info;
   HeadBlock head;

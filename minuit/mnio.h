@@ -25,6 +25,9 @@ void mnio_set_hooks(const mnio_hooks* hooks);
 // or null when the unit has no stream yet.
 FILE* mnio_unit_stream(long unit);
 
+// Flushes the stream of a unit; 0 when the unit has none.
+int mnio_flush_unit(long unit);
+
 #ifdef __cplusplus
 }
 #endif

@@ -283,13 +283,8 @@ int MuSR_td_PSI_bin::check_bin_layout(const char* fileName, int data_records, in
   const long long block = static_cast<long long>(data_records) * record_bins;
   const long long reach =
       static_cast<long long>(numberHisto - 1) * record_bins * records_per_histo + histoLength;
-  if (histoLength < 0)
-    why = "histogram length " + str(histoLength) + " is negative";
-  else if (numberHisto > MAXHISTO)
+  if (numberHisto > MAXHISTO)
     why = str(numberHisto) + " histograms, more than " + str(MAXHISTO);
-  else if (data_records < 0 || record_bins < 0 || records_per_histo < 0)
-    why = "negative data block layout (" + str(data_records) + " records of " + str(record_bins) +
-          " counts, " + str(records_per_histo) + " records per histogram)";
   else if (block * 4 > INT_MAX)
     why = "data block of " + str(data_records) + " records of " + str(record_bins) +
           " counts exceeds the int range";
@@ -320,7 +315,9 @@ int MuSR_td_PSI_bin::readbin(const char* fileName) {
     return fail(RUN_UNKNOWN_FORMAT, "ERROR Unknown file format in " + filename + "!");
 
   runNumber = static_cast<int16_t>(h.run_number);
-  histoLength = static_cast<int16_t>(h.histo_length);
+  // Sizes of 32768 and more would be negative as int16 and could not be honoured; taken as
+  // unsigned words they agree with bingrab and the file reads.
+  histoLength = h.histo_length;
   numberHisto = static_cast<int16_t>(h.histo_count);
   copy_text(sample, h.sample, 10);
   copy_text(temp, h.temp, 10);
@@ -351,7 +348,8 @@ int MuSR_td_PSI_bin::readbin(const char* fileName) {
   }
   binWidth = h.bin_width_us;
   if (binWidth == 0.0f)
-    binWidth = static_cast<float>(std::pow(2.0, static_cast<int16_t>(h.resolution_code)) * 7.8125e-5);
+    binWidth =
+        static_cast<float>(std::pow(2.0, static_cast<int16_t>(h.resolution_code)) * 7.8125e-5);
   defaultBinning = 1;
   numberTemperature = 4;
   for (int i = 0; i < 4; ++i) {
@@ -359,9 +357,9 @@ int MuSR_td_PSI_bin::readbin(const char* fileName) {
     devTemperatures[i] = h.dev_temperatures[i];
   }
 
-  const int data_records = static_cast<int16_t>(h.data_records);
-  const int record_bins = static_cast<int16_t>(h.record_bins);
-  const int records_per_histo = static_cast<int16_t>(h.records_per_histo);
+  const int data_records = h.data_records;
+  const int record_bins = h.record_bins;
+  const int records_per_histo = h.records_per_histo;
   if (static_cast<int16_t>(h.histos_per_record) != 1) {
     std::cout << "ERROR number of histograms/record not equals 1!"
               << " Required algorithm is not implemented!" << std::endl;
@@ -369,29 +367,24 @@ int MuSR_td_PSI_bin::readbin(const char* fileName) {
                 "ERROR Algorithm to read multiple histograms in one block - necessary to read " +
                     filename + " - is not implemented!");
   }
-  if (numberHisto < 1)
-    return fail(RUN_NO_HISTOGRAM, "ERROR Less than 1 histogram in " + filename);
+  if (numberHisto < 1) return fail(RUN_NO_HISTOGRAM, "ERROR Less than 1 histogram in " + filename);
   const int layout = check_bin_layout(fileName, data_records, record_bins, records_per_histo);
   if (layout != RUN_OK) return layout;
 
   if (allocate_histos() != ALLOCATED)
     return fail_cleared(RUN_ALLOCATION, "ERROR Allocating histo[] failed!");
-  const long long file_size = stream_size(file);
   const long long data_bytes = static_cast<long long>(data_records) * record_bins * 4;
   const std::string data_failed = "ERROR Reading data in " + std::string(fileName) + " failed!";
-  // A block the file cannot hold is a short read; refusing it first spares the allocation.
-  if (file_size < PSIBIN_HEADER_SIZE + data_bytes)
+  // A block the file cannot hold is a short read of it, whichever part is missing.
+  if (stream_size(file) < PSIBIN_HEADER_SIZE + data_bytes)
     return fail_cleared(RUN_DATA_READ, data_failed);
-  std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[data_bytes]);
-  if (!data)
-    return fail_cleared(RUN_ALLOCATION, "ERROR Allocating buffer to read histogram failed!");
-  file.seekg(PSIBIN_HEADER_SIZE, std::ios::beg);
-  if (!read_exact(file, data.get(), data_bytes))
-    return fail_cleared(RUN_DATA_READ, data_failed);
-  file.close();
-  const size_t stride = static_cast<size_t>(record_bins) * records_per_histo;
+  // Each histogram goes straight from the file into its array, past the padding of its last
+  // record: a copy of the whole block would double the memory touched, which is what costs.
+  const long long stride = static_cast<long long>(record_bins) * records_per_histo;
   for (int k = 0; k < numberHisto; ++k) {
-    std::memcpy(histo[k], data.get() + 4 * (k * stride), 4 * static_cast<size_t>(histoLength));
+    file.seekg(PSIBIN_HEADER_SIZE + 4 * k * stride, std::ios::beg);
+    if (!read_exact(file, histo[k], 4LL * histoLength))
+      return fail_cleared(RUN_DATA_READ, data_failed);
     counts_from_le(histo[k], histoLength);
   }
   statusText = "SUCCESS";
@@ -413,7 +406,8 @@ int MuSR_td_PSI_bin::readmdu(const char* fileName) {
     return fail(RUN_OPEN_OR_HEADER, "ERROR Reading " + name + " header failed!");
   copy_text(formatId, header, 2);
   const MduFormat* format = find_mdu_format(formatId);
-  if (format == nullptr) return fail(RUN_UNKNOWN_FORMAT, "ERROR Unknown file format in " + name + "!");
+  if (format == nullptr)
+    return fail(RUN_UNKNOWN_FORMAT, "ERROR Unknown file format in " + name + "!");
   if (s32le(header + 496) != MDU_HEADER_SIZE)
     return fail(RUN_OPEN_OR_HEADER, "ERROR Reading " + name + " incorrect pTAFileHeaderRec size");
 
@@ -475,7 +469,8 @@ int MuSR_td_PSI_bin::readmdu(const char* fileName) {
   if (format->m3) {
     const long long e = static_cast<long long>(binning_code) + 8 - resolution_code;
     // 2^31 and more has no int value to convert t0 and good bins with.
-    if (e >= 31) return fail(RUN_OPEN_OR_HEADER, "ERROR " + name + " settings binning code failed!");
+    if (e >= 31)
+      return fail(RUN_OPEN_OR_HEADER, "ERROR " + name + " settings binning code failed!");
     binning = e > 0 ? (1 << e) : 1;
   }
 
@@ -508,8 +503,8 @@ int MuSR_td_PSI_bin::readmdu(const char* fileName) {
   if (format->m3) {
     const int32_t declared = s32le(header + 188);
     if (numberHisto != declared)
-      std::cout << "Number of found histos " << numberHisto << " and number in header "
-                << declared << " differ!" << std::endl;
+      std::cout << "Number of found histos " << numberHisto << " and number in header " << declared
+                << " differ!" << std::endl;
     if (histoLength > 0) --histoLength;
   }
   defaultBinning = binning;
@@ -557,15 +552,14 @@ int MuSR_td_PSI_bin::readmdu(const char* fileName) {
     if (format->m3 && !selected[k]) continue;
 
     if (h >= numberHisto)
-      return fail_cleared(RUN_DATA_READ,
-                          where + "more histogram tags than the " + str(numberHisto) +
-                              " of the settings record");
+      return fail_cleared(RUN_DATA_READ, where + "more histogram tags than the " +
+                                             str(numberHisto) + " of the settings record");
     if (tag.first_bin < 0)
-      return fail_cleared(RUN_DATA_READ, where + "first bin " + str(tag.first_bin) + " is negative");
-    if (n < static_cast<long long>(histoLength) - tag.first_bin)
       return fail_cleared(RUN_DATA_READ,
-                          where + str(n) + " counts do not cover bins " + str(tag.first_bin) +
-                              " to " + str(histoLength - 1));
+                          where + "first bin " + str(tag.first_bin) + " is negative");
+    if (n < static_cast<long long>(histoLength) - tag.first_bin)
+      return fail_cleared(RUN_DATA_READ, where + str(n) + " counts do not cover bins " +
+                                             str(tag.first_bin) + " to " + str(histoLength - 1));
     copy_text(nameHisto[h], tag.name, 11);
     if (!selected[k] && std::strlen(nameHisto[h]) < 10) std::strcat(nameHisto[h], "**");
     t0[h] = wrap(static_cast<long long>(wrap_mul(wrap_add(tag.t0, 1), binning)) - 1);
@@ -583,9 +577,9 @@ int MuSR_td_PSI_bin::readmdu(const char* fileName) {
     ++h;
   }
   if (h < numberHisto)
-    return fail_cleared(RUN_DATA_READ,
-                        "ERROR Reading " + file_name + ": the data part holds " + str(h) +
-                            " of the " + str(numberHisto) + " histograms of the settings record");
+    return fail_cleared(RUN_DATA_READ, "ERROR Reading " + file_name + ": the data part holds " +
+                                           str(h) + " of the " + str(numberHisto) +
+                                           " histograms of the settings record");
   statusText = "SUCCESS";
   readOk = true;
   return RUN_OK;
@@ -609,15 +603,11 @@ bool in_range(int i, int n) { return i >= 0 && i < n; }
 }  // namespace
 
 int MuSR_td_PSI_bin::get_t0_int(int i) { return in_range(i, numberHisto) ? t0[i] : -1; }
-double MuSR_td_PSI_bin::get_t0_double(int i) {
-  return in_range(i, numberHisto) ? realT0[i] : -1.0;
-}
+double MuSR_td_PSI_bin::get_t0_double(int i) { return in_range(i, numberHisto) ? realT0[i] : -1.0; }
 int MuSR_td_PSI_bin::get_firstGood_int(int i) {
   return in_range(i, numberHisto) ? firstGood[i] : -1;
 }
-int MuSR_td_PSI_bin::get_lastGood_int(int i) {
-  return in_range(i, numberHisto) ? lastGood[i] : -1;
-}
+int MuSR_td_PSI_bin::get_lastGood_int(int i) { return in_range(i, numberHisto) ? lastGood[i] : -1; }
 long MuSR_td_PSI_bin::get_eventsHisto_long(int i) {
   return in_range(i, numberHisto) ? eventsHisto[i] : -1;
 }
@@ -632,12 +622,10 @@ int MuSR_td_PSI_bin::get_min_2_t0_int(int i, int j) {
   return in_range(i, numberHisto) && in_range(j, numberHisto) ? tmin(t0[i], t0[j]) : -1;
 }
 int MuSR_td_PSI_bin::get_max_2_lastGood_int(int i, int j) {
-  return in_range(i, numberHisto) && in_range(j, numberHisto) ? tmax(lastGood[i], lastGood[j])
-                                                              : -1;
+  return in_range(i, numberHisto) && in_range(j, numberHisto) ? tmax(lastGood[i], lastGood[j]) : -1;
 }
 int MuSR_td_PSI_bin::get_min_2_lastGood_int(int i, int j) {
-  return in_range(i, numberHisto) && in_range(j, numberHisto) ? tmin(lastGood[i], lastGood[j])
-                                                              : -1;
+  return in_range(i, numberHisto) && in_range(j, numberHisto) ? tmin(lastGood[i], lastGood[j]) : -1;
 }
 
 int MuSR_td_PSI_bin::get_max_t0_int() {
@@ -752,8 +740,8 @@ int MuSR_td_PSI_bin::Show() const {
   std::cout << "Default binning is      " << defaultBinning << std::endl;
   std::cout << "Total number of events is " << totalEvents << std::endl;
   for (int k = 0; k < numberHisto; ++k) {
-    std::cout << "Histogram " << k << " Name is >" << nameHisto[k]
-              << "<  Events per histogram is " << eventsHisto[k] << std::endl;
+    std::cout << "Histogram " << k << " Name is >" << nameHisto[k] << "<  Events per histogram is "
+              << eventsHisto[k] << std::endl;
     std::cout << "      real t0 is              " << static_cast<double>(realT0[k]) << std::endl;
     std::cout << "      t0 is                   " << t0[k] << std::endl;
     std::cout << "      first good bin is       " << firstGood[k] << std::endl;
@@ -761,8 +749,8 @@ int MuSR_td_PSI_bin::Show() const {
   }
   std::cout << "Number of scalers is " << numberScaler << std::endl;
   for (int j = 0; j < numberScaler; ++j)
-    std::cout << "Scaler " << j << " Name is >" << scalersNames[j] << "<   Value is "
-              << scalers[j] << std::endl;
+    std::cout << "Scaler " << j << " Name is >" << scalersNames[j] << "<   Value is " << scalers[j]
+              << std::endl;
   std::cout << "Number of temperatures is " << numberTemperature << std::endl;
   for (int k = 0; k < numberTemperature; ++k)
     std::cout << "Temperature " << k << " is " << static_cast<double>(temperatures[k])
@@ -905,8 +893,7 @@ double* MuSR_td_PSI_bin::get_histo_fromt0_minus_bckgrd_array(int histo_num, int 
 std::vector<double> MuSR_td_PSI_bin::get_histo_fromt0_minus_bckgrd_vector(int histo_num,
                                                                           int bckgrd_start,
                                                                           int bckgrd_end,
-                                                                          int binning,
-                                                                          int offset) {
+                                                                          int binning, int offset) {
   Span span;
   if (!from_t0_span(histo_num, binning, offset, &span) ||
       !valid_background(bckgrd_start, bckgrd_end))
@@ -968,10 +955,10 @@ std::vector<double> vector_of(double* array, long long count) {
 
 // Element i pairs the two histograms at the same distance t0 + offset + i * binning from their
 // own t0; count receives the number of filled elements.
-double* MuSR_td_PSI_bin::asymmetry_fromt0(Asym kind, int histo_num_1, int histo_num_2,
-                                          double alpha, int binning, int bckgrd_start_1,
-                                          int bckgrd_end_1, int bckgrd_start_2, int bckgrd_end_2,
-                                          int offset, double y_offset, long long* count) {
+double* MuSR_td_PSI_bin::asymmetry_fromt0(Asym kind, int histo_num_1, int histo_num_2, double alpha,
+                                          int binning, int bckgrd_start_1, int bckgrd_end_1,
+                                          int bckgrd_start_2, int bckgrd_end_2, int offset,
+                                          double y_offset, long long* count) {
   *count = 0;
   if (!valid_histo(histo_num_1) || !valid_histo(histo_num_2) || binning <= 0 ||
       !valid_background(bckgrd_start_1, bckgrd_end_1) ||
@@ -1013,9 +1000,8 @@ std::vector<double> MuSR_td_PSI_bin::get_asymmetry_vector(int histo_num_1, int h
                                                           int bckgrd_start_2, int bckgrd_end_2,
                                                           int offset, double y_offset) {
   long long n;
-  double* a = asymmetry_fromt0(ASYMMETRY, histo_num_1, histo_num_2, alpha, binning,
-                               bckgrd_start_1, bckgrd_end_1, bckgrd_start_2, bckgrd_end_2, offset,
-                               y_offset, &n);
+  double* a = asymmetry_fromt0(ASYMMETRY, histo_num_1, histo_num_2, alpha, binning, bckgrd_start_1,
+                               bckgrd_end_1, bckgrd_start_2, bckgrd_end_2, offset, y_offset, &n);
   return vector_of(a, n);
 }
 
@@ -1024,21 +1010,17 @@ double* MuSR_td_PSI_bin::get_error_asymmetry_array(int histo_num_1, int histo_nu
                                                    int bckgrd_end_1, int bckgrd_start_2,
                                                    int bckgrd_end_2, int offset) {
   long long n;
-  return asymmetry_fromt0(ERROR_ASYMMETRY, histo_num_1, histo_num_2, alpha, binning,
-                          bckgrd_start_1, bckgrd_end_1, bckgrd_start_2, bckgrd_end_2, offset, 0.0,
-                          &n);
+  return asymmetry_fromt0(ERROR_ASYMMETRY, histo_num_1, histo_num_2, alpha, binning, bckgrd_start_1,
+                          bckgrd_end_1, bckgrd_start_2, bckgrd_end_2, offset, 0.0, &n);
 }
 
-std::vector<double> MuSR_td_PSI_bin::get_error_asymmetry_vector(int histo_num_1, int histo_num_2,
-                                                                double alpha, int binning,
-                                                                int bckgrd_start_1,
-                                                                int bckgrd_end_1,
-                                                                int bckgrd_start_2,
-                                                                int bckgrd_end_2, int offset) {
+std::vector<double> MuSR_td_PSI_bin::get_error_asymmetry_vector(
+    int histo_num_1, int histo_num_2, double alpha, int binning, int bckgrd_start_1,
+    int bckgrd_end_1, int bckgrd_start_2, int bckgrd_end_2, int offset) {
   long long n;
-  double* a = asymmetry_fromt0(ERROR_ASYMMETRY, histo_num_1, histo_num_2, alpha, binning,
-                               bckgrd_start_1, bckgrd_end_1, bckgrd_start_2, bckgrd_end_2, offset,
-                               0.0, &n);
+  double* a =
+      asymmetry_fromt0(ERROR_ASYMMETRY, histo_num_1, histo_num_2, alpha, binning, bckgrd_start_1,
+                       bckgrd_end_1, bckgrd_start_2, bckgrd_end_2, offset, 0.0, &n);
   return vector_of(a, n);
 }
 
@@ -1048,22 +1030,23 @@ std::vector<double> MuSR_td_PSI_bin::get_error_asymmetry_vector(int histo_num_1,
 // histograms; pairs beyond the filled groups of either histogram make the input invalid.
 double* MuSR_td_PSI_bin::asymmetry_goodbins(Asym kind, int histo_num_1, int histo_num_2,
                                             double alpha, int binning, int bckgrd_start_1,
-                                            int bckgrd_end_1, int bckgrd_start_2,
-                                            int bckgrd_end_2, long long* count) {
+                                            int bckgrd_end_1, int bckgrd_start_2, int bckgrd_end_2,
+                                            long long* count) {
   *count = 0;
   if (!valid_histo(histo_num_1) || !valid_histo(histo_num_2) || binning <= 0 ||
       !valid_background(bckgrd_start_1, bckgrd_end_1) ||
       !valid_background(bckgrd_start_2, bckgrd_end_2))
     return nullptr;
   Pair pair;
-  pair.f = get_histo_fromt0_minus_bckgrd_array(histo_num_1, bckgrd_start_1, bckgrd_end_1, binning,
-                                               0);
+  pair.f =
+      get_histo_fromt0_minus_bckgrd_array(histo_num_1, bckgrd_start_1, bckgrd_end_1, binning, 0);
   if (pair.f == nullptr) return nullptr;
-  pair.b = get_histo_fromt0_minus_bckgrd_array(histo_num_2, bckgrd_start_2, bckgrd_end_2, binning,
-                                               0);
+  pair.b =
+      get_histo_fromt0_minus_bckgrd_array(histo_num_2, bckgrd_start_2, bckgrd_end_2, binning, 0);
   if (pair.b == nullptr) return nullptr;
   const long long t0_1 = get_t0_int(histo_num_1), t0_2 = get_t0_int(histo_num_2);
-  const long long first_1 = get_firstGood_int(histo_num_1), first_2 = get_firstGood_int(histo_num_2);
+  const long long first_1 = get_firstGood_int(histo_num_1),
+                  first_2 = get_firstGood_int(histo_num_2);
   const long long range_1 = get_lastGood_int(histo_num_1) - first_1;
   const long long range_2 = get_lastGood_int(histo_num_2) - first_2;
   const long long n = (std::min(range_1, range_2) + 1) / binning;
@@ -1084,9 +1067,9 @@ double* MuSR_td_PSI_bin::asymmetry_goodbins(Asym kind, int histo_num_1, int hist
 }
 
 double* MuSR_td_PSI_bin::get_asymmetry_goodBins_array(int histo_num_1, int histo_num_2,
-                                                      double alpha, int binning,
-                                                      int bckgrd_start_1, int bckgrd_end_1,
-                                                      int bckgrd_start_2, int bckgrd_end_2) {
+                                                      double alpha, int binning, int bckgrd_start_1,
+                                                      int bckgrd_end_1, int bckgrd_start_2,
+                                                      int bckgrd_end_2) {
   long long n;
   return asymmetry_goodbins(ASYMMETRY, histo_num_1, histo_num_2, alpha, binning, bckgrd_start_1,
                             bckgrd_end_1, bckgrd_start_2, bckgrd_end_2, &n);
@@ -1104,8 +1087,7 @@ std::vector<double> MuSR_td_PSI_bin::get_asymmetry_goodBins_vector(
 double* MuSR_td_PSI_bin::get_error_asymmetry_goodBins_array(int histo_num_1, int histo_num_2,
                                                             double alpha, int binning,
                                                             int bckgrd_start_1, int bckgrd_end_1,
-                                                            int bckgrd_start_2,
-                                                            int bckgrd_end_2) {
+                                                            int bckgrd_start_2, int bckgrd_end_2) {
   long long n;
   return asymmetry_goodbins(ERROR_ASYMMETRY, histo_num_1, histo_num_2, alpha, binning,
                             bckgrd_start_1, bckgrd_end_1, bckgrd_start_2, bckgrd_end_2, &n);

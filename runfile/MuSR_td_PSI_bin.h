@@ -106,8 +106,7 @@ class MuSR_td_PSI_bin {
   double* get_histo_fromt0_minus_bckgrd_array(int histo_num, int bckgrd_start, int bckgrd_end,
                                               int binning, int offset);
   std::vector<double> get_histo_fromt0_minus_bckgrd_vector(int histo_num, int bckgrd_start,
-                                                           int bckgrd_end, int binning,
-                                                           int offset);
+                                                           int bckgrd_end, int binning, int offset);
   double* get_histo_goodBins_minus_bckgrd_array(int histo_num, int bckgrd_start, int bckgrd_end,
                                                 int binning);
   std::vector<double> get_histo_goodBins_minus_bckgrd_vector(int histo_num, int bckgrd_start,
@@ -125,16 +124,15 @@ class MuSR_td_PSI_bin {
                                     int bckgrd_start_1, int bckgrd_end_1, int bckgrd_start_2,
                                     int bckgrd_end_2, int offset);
   std::vector<double> get_error_asymmetry_vector(int histo_num_1, int histo_num_2, double alpha,
-                                                 int binning, int bckgrd_start_1,
-                                                 int bckgrd_end_1, int bckgrd_start_2,
-                                                 int bckgrd_end_2, int offset);
+                                                 int binning, int bckgrd_start_1, int bckgrd_end_1,
+                                                 int bckgrd_start_2, int bckgrd_end_2, int offset);
 
   // The same over the part of the run where both histograms are good.
-  double* get_asymmetry_goodBins_array(int histo_num_1, int histo_num_2, double alpha,
-                                       int binning, int bckgrd_start_1, int bckgrd_end_1,
-                                       int bckgrd_start_2, int bckgrd_end_2);
-  std::vector<double> get_asymmetry_goodBins_vector(int histo_num_1, int histo_num_2,
-                                                    double alpha, int binning, int bckgrd_start_1,
+  double* get_asymmetry_goodBins_array(int histo_num_1, int histo_num_2, double alpha, int binning,
+                                       int bckgrd_start_1, int bckgrd_end_1, int bckgrd_start_2,
+                                       int bckgrd_end_2);
+  std::vector<double> get_asymmetry_goodBins_vector(int histo_num_1, int histo_num_2, double alpha,
+                                                    int binning, int bckgrd_start_1,
                                                     int bckgrd_end_1, int bckgrd_start_2,
                                                     int bckgrd_end_2);
   double* get_error_asymmetry_goodBins_array(int histo_num_1, int histo_num_2, double alpha,
@@ -206,9 +204,9 @@ class MuSR_td_PSI_bin {
   double* asymmetry_fromt0(Asym kind, int histo_num_1, int histo_num_2, double alpha, int binning,
                            int bckgrd_start_1, int bckgrd_end_1, int bckgrd_start_2,
                            int bckgrd_end_2, int offset, double y_offset, long long* count);
-  double* asymmetry_goodbins(Asym kind, int histo_num_1, int histo_num_2, double alpha,
-                             int binning, int bckgrd_start_1, int bckgrd_end_1,
-                             int bckgrd_start_2, int bckgrd_end_2, long long* count);
+  double* asymmetry_goodbins(Asym kind, int histo_num_1, int histo_num_2, double alpha, int binning,
+                             int bckgrd_start_1, int bckgrd_end_1, int bckgrd_start_2,
+                             int bckgrd_end_2, long long* count);
 };
 
 #endif

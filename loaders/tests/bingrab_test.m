@@ -32,11 +32,11 @@ endfunction
 
 function case_name_matrix_read_in_column_order ()
   f = tmpfile ("cm.bin");
+  if (mod (numel (f), 2) == 1)
+    f = tmpfile ("cm2.bin");
+  endif
   fixture ("mkpsibin", f, "histos=1", "bins=3");
   n = numel (f);
-  if (mod (n, 2) == 1)
-    error ("test needs an even file name length");
-  endif
   ## Rows chosen so that column order spells the path.
   m = reshape (f, 2, n / 2);
   h = bingrab (m);

@@ -1,4 +1,5 @@
 // The NeXus reader on files written through libNeXus: layouts, entry order, bad shapes and types.
+#include <napi.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -319,10 +320,9 @@ TEST(NexusReader, UnitsMissingOrOfOtherType) {
 
 // Dates that do not convert give blank rows; a time too long leaves the date converted.
 TEST(NexusReader, UnconvertedDatesLeaveBlankRows) {
-  Read r = write_and_read(
-      "dates.nxs", false,
-      emu_with({{kStart, {"text start_time " + std::string(127, '1')}},
-                {kStop, {"text stop_time 2008-05-07 13:45:10.25"}}}));
+  Read r = write_and_read("dates.nxs", false,
+                          emu_with({{kStart, {"text start_time " + std::string(127, '1')}},
+                                    {kStop, {"text stop_time 2008-05-07 13:45:10.25"}}}));
   ASSERT_EQ(r.result, 0) << r.printed;
   EXPECT_EQ(std::string(r.head.start_date), std::string(9, ' '));
   EXPECT_EQ(std::string(r.head.start_time), std::string(8, ' '));
@@ -337,6 +337,31 @@ TEST(NexusReader, UnitsFoundAfterArrayAttribute) {
       emu_with({{"attr units text K", {"attr offsets int32 1 2 3", "attr units text mK"}}}));
   ASSERT_EQ(r.result, 0) << r.printed;
   EXPECT_EQ(r.head.summary_line[26], 'M');
+}
+
+// The reader lists attributes with NXgetnextattra: on HDF4 and HDF5 alike it goes past an array
+// attribute, in the order the attributes were written (NXgetnextattr stops there on HDF5).
+TEST(NexusAttributeListing, PassesArrayAttributesInWrittenOrder) {
+  for (bool hdf5 : {false, true}) {
+    const std::string path = temp_path(hdf5 ? "attrs.h5" : "attrs.hdf");
+    ASSERT_EQ(write_nexus(
+                  path, hdf5,
+                  {"group run NXentry", "data counts int32 2 1", "attr number int32 2",
+                   "attr offsets int32 1 2 3", "attr length int32 1", "attr units text K", "end"}),
+              "");
+    NXhandle h;
+    ASSERT_EQ(NXopen(path.c_str(), NXACC_READ, &h), NX_OK);
+    ASSERT_EQ(NXopengroup(h, "run", "NXentry"), NX_OK);
+    ASSERT_EQ(NXopendata(h, "counts"), NX_OK);
+    ASSERT_EQ(NXinitattrdir(h), NX_OK);
+    std::string names;
+    NXname name;
+    int rank, dims[NX_MAXRANK], type;
+    while (NXgetnextattra(h, name, &rank, dims, &type) == NX_OK) names += std::string(name) + " ";
+    NXclose(&h);
+    std::remove(path.c_str());
+    EXPECT_EQ(names, "number offsets length units ") << (hdf5 ? "HDF5" : "HDF4");
+  }
 }
 
 TEST(NexusReader, StructureRefusals) {

@@ -61,14 +61,11 @@ class RunProbe : public MuSR_td_PSI_bin {
   // True when the object is as Clear leaves it (the file name aside).
   bool cleared_apart_from_name() {
     if (histo != nullptr || readingOK() || numberHisto != 0 || histoLength != 0) return false;
-    if (get_sample() != std::string(10, ' ') || get_comment() != std::string(10, ' '))
-      return false;
-    if (std::string(formatId) != "??" || get_runNumber_int() != 0 || binWidth != 0.0f)
-      return false;
+    if (get_sample() != std::string(10, ' ') || get_comment() != std::string(10, ' ')) return false;
+    if (std::string(formatId) != "??" || get_runNumber_int() != 0 || binWidth != 0.0f) return false;
     for (int k = 0; k < MAXHISTO; ++k)
       if (std::string(nameHisto[k]) != std::string(11, ' ')) return false;
-    return get_numberScaler_int() == 0 && get_numberTemperature_int() == 0 &&
-           defaultBinning == 1;
+    return get_numberScaler_int() == 0 && get_numberTemperature_int() == 0 && defaultBinning == 1;
   }
 };
 

@@ -71,14 +71,10 @@ TEST(Dispatch, IdentifierAndShortFiles) {
     std::string text;  // after the file name
   };
   const std::vector<Case> cases = {
-      {{}, 1, " header failed!"},
-      {{'1'}, 1, " header failed!"},
-      {{'1', 'n', 0, 0}, 2, "!"},
-      {{'N', '1', 0, 0}, 2, "!"},
-      {{'m', '3', 0, 0}, 2, "!"},
-      {{'t', '4'}, 2, "!"},
-      {{'5', 'T'}, 2, "!"},
-      {std::vector<unsigned char>(1023, 0), 2, "!"},
+      {{}, 1, " header failed!"}, {{'1'}, 1, " header failed!"},
+      {{'1', 'n', 0, 0}, 2, "!"}, {{'N', '1', 0, 0}, 2, "!"},
+      {{'m', '3', 0, 0}, 2, "!"}, {{'t', '4'}, 2, "!"},
+      {{'5', 'T'}, 2, "!"},       {std::vector<unsigned char>(1023, 0), 2, "!"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     TempFile file(cases[i].bytes, std::to_string(i));
@@ -179,10 +175,8 @@ TEST(PsiBin, BinWidth) {
     uint32_t bits;
   };
   const Case cases[] = {
-      {0.0f, 0, 0x38A3D70A},
-      {-0.0f, 0, 0x38A3D70A},
-      {0.0f, 3, float_bits(6.25e-4)},
-      {0.0f, -1, float_bits(3.90625e-5)},
+      {0.0f, 0, 0x38A3D70A},          {-0.0f, 0, 0x38A3D70A},
+      {0.0f, 3, float_bits(6.25e-4)}, {0.0f, -1, float_bits(3.90625e-5)},
       {0.2f, 5, float_bits(0.2)},
   };
   for (const Case& c : cases) {
@@ -277,13 +271,11 @@ TEST(PsiBin, RefusesSizesBeyondItsBuffers) {
     std::string why;
   };
   const Case cases[] = {
-      {1, -32768, 1, 256, 1, "histogram length -32768 is negative"},
       {33, 4, 33, 4, 1, "33 histograms, more than 32"},
       {32767, 4, 32767, 4, 1, "32767 histograms, more than 32"},
-      {1, 4, -1, 256, 1, "negative data block layout (-1 records of 256 counts, 1 records per histogram)"},
-      {1, 4, 1, -4, 1, "negative data block layout (1 records of -4 counts, 1 records per histogram)"},
-      {2, 4, 2, 4, -1, "negative data block layout (2 records of 4 counts, -1 records per histogram)"},
-      {1, 4, 32767, 32767, 1, "data block of 32767 records of 32767 counts exceeds the int range"},
+      {1, 4, 32768, 16384, 1, "data block of 32768 records of 16384 counts exceeds the int range"},
+      {1, 4, 65535, 65535, 1, "data block of 65535 records of 65535 counts exceeds the int range"},
+      {1, 65535, 1, 256, 1, "histograms reach count 65535 beyond the data block of 256 counts"},
       {2, 300, 2, 256, 1, "histograms reach count 556 beyond the data block of 512 counts"},
       {1, 4, 0, 0, 0, "histograms reach count 4 beyond the data block of 0 counts"},
       {3, 4, 2, 4, 1, "histograms reach count 12 beyond the data block of 8 counts"},
@@ -305,6 +297,21 @@ TEST(PsiBin, RefusesSizesBeyondItsBuffers) {
     run.filename = "?";
     EXPECT_TRUE(run.cleared_apart_from_name()) << c.why;
   }
+}
+
+// Sizes from 32768 on are unsigned words, as bingrab reads them.
+TEST(PsiBin, SizesOf32768AndMoreAreUnsigned) {
+  PsiBinRun r = ramp_run(2, 40000, 40000);
+  r.set_u16(6, 0x8000);
+  TempFile file(psibin_stream_bytes(r));
+  MuSR_td_PSI_bin run;
+  ASSERT_EQ(run.read(file.path()), 0) << run.ReadStatus();
+  EXPECT_EQ(run.get_histoLength_bin(), 40000);
+  EXPECT_EQ(run.get_histo_int(1, 39999), 41000);
+  EXPECT_EQ(run.get_runNumber_int(), -32768);
+  r.set_u16(30, 0x8000);
+  TempFile negative(psibin_stream_bytes(r), "count");
+  EXPECT_EQ(run.read(negative.path()), 5);
 }
 
 TEST(PsiBin, ZeroLengthHistogramsAndThirtyTwo) {
@@ -462,7 +469,8 @@ TEST(Show, PrintsTheWholeRun) {
                          "      first good bin is       4\n"
                          "      last good bin is        7\n"
                          "Number of scalers is 18\n";
-  for (int j = 0; j < 18; ++j) expected += "Scaler " + std::to_string(j) + " Name is ><   Value is 0\n";
+  for (int j = 0; j < 18; ++j)
+    expected += "Scaler " + std::to_string(j) + " Name is ><   Value is 0\n";
   expected += "Number of temperatures is 4\n";
   for (int k = 0; k < 4; ++k)
     expected += "Temperature " + std::to_string(k) + " is 0   Deviation is 0\n";

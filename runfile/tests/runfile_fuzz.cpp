@@ -47,9 +47,8 @@ double compute_everything(MuSR_td_PSI_bin& run) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  static const std::string path =
-      std::string("runfile_fuzz_") + RUNFILE_STR(RUNFILE_FUZZ_READER) + "_" +
-      std::to_string(getpid()) + ".run";
+  static const std::string path = std::string("runfile_fuzz_") + RUNFILE_STR(RUNFILE_FUZZ_READER) +
+                                  "_" + std::to_string(getpid()) + ".run";
   static std::ostringstream sink;
   std::cout.rdbuf(sink.rdbuf());  // the readers' warnings and Show
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -79,11 +79,11 @@ TEST(Mdu, EveryFormatsBinWidths) {
     int code;
     float width;
   };
-  const Case cases[] = {{"M3", 6, 1.953125e-5f},   {"M3", 7, 3.90625e-5f},
-                        {"M3", 8, 7.8125e-5f},     {"M3", 9, 1.5625e-4f},
-                        {"M3", 10, 3.125e-4f},     {"M3", 11, 6.25e-4f},
+  const Case cases[] = {{"M3", 6, 1.953125e-5f},    {"M3", 7, 3.90625e-5f},
+                        {"M3", 8, 7.8125e-5f},      {"M3", 9, 1.5625e-4f},
+                        {"M3", 10, 3.125e-4f},      {"M3", 11, 6.25e-4f},
                         {"T4", 25, 2.44140625e-5f}, {"T4", 100, 9.765625e-5f},
-                        {"T5", 200, 1.953125e-4f}, {"T5", 800, 7.8125e-4f}};
+                        {"T5", 200, 1.953125e-4f},  {"T5", 800, 7.8125e-4f}};
   for (const Case& c : cases) {
     MduRun r = ramp(c.format, 1, 4);
     r.set_settings_s32(36, c.code);
@@ -111,7 +111,10 @@ TEST(Mdu, StatusCodesAndTexts) {
       {"tag size", "T5", 1, "ERROR Reading N incorrect pTATagRec size",
        [](MduRun&, Bytes& b) { put_u32le(b, 504, 64); }},
       {"M3 settings", "M3", 1, "ERROR Reading N incorrect pTASettingsRec size",
-       [](MduRun&, Bytes& b) { put_u32le(b, 500, 1972); put_u32le(b, 508, 0); }},
+       [](MduRun&, Bytes& b) {
+         put_u32le(b, 500, 1972);
+         put_u32le(b, 508, 0);
+       }},
       {"M3 statistics", "M3", 1, "ERROR Reading N incorrect pTAStatisticRec size",
        [](MduRun&, Bytes& b) { put_u32le(b, 508, 328); }},
       {"T4 settings", "T4", 1, "ERROR Reading N incorrect pTATDCSettingsRec size",
@@ -204,8 +207,7 @@ TEST(Mdu, M3EmptySelectionReadsNoHistogram) {
   RunProbe run;
   const Outcome o = read_mdu(r, run);
   ASSERT_EQ(o.code, 0);
-  EXPECT_EQ(o.printed,
-            "error reading \nNumber of found histos 0 and number in header 3 differ!\n");
+  EXPECT_EQ(o.printed, "error reading \nNumber of found histos 0 and number in header 3 differ!\n");
   EXPECT_EQ(run.get_numberHisto_int(), 0);
   EXPECT_EQ(run.get_histoLength_bin(), 0);
   EXPECT_TRUE(run.readingOK());
@@ -250,8 +252,7 @@ TEST(Mdu, UnselectedTdcHistogramsAreMarked) {
   for (auto& tag : r.data_tags) tag.last_good = 7;
   RunProbe run;
   ASSERT_EQ(read_mdu(r, run).code, 0);
-  EXPECT_EQ(run.get_histoNames_vector(),
-            (std::vector<std::string>{"ABCD**", "H1", "0123456789"}));
+  EXPECT_EQ(run.get_histoNames_vector(), (std::vector<std::string>{"ABCD**", "H1", "0123456789"}));
   EXPECT_EQ(run.get_eventsHisto_long(0), 36);
   EXPECT_EQ(run.get_totalEvents_long(), 8036);
 
@@ -300,7 +301,10 @@ TEST(Mdu, RefusesTagsThatDoNotMatch) {
   };
   const std::vector<Case> cases = {
       {"negative last bin", 1, "ERROR Reading N settings tag 1: last bin -2 is negative", "",
-       [](MduRun& r) { r.settings_tags[1].first_bin = -5; r.settings_tags[1].last_bin = -2; }},
+       [](MduRun& r) {
+         r.settings_tags[1].first_bin = -5;
+         r.settings_tags[1].last_bin = -2;
+       }},
       {"length past the int range", 1,
        "ERROR Reading N settings: histogram length 2147483647 exceeds the 687 counts the file can "
        "hold",
@@ -309,15 +313,29 @@ TEST(Mdu, RefusesTagsThatDoNotMatch) {
       {"length beyond the file", 1,
        "ERROR Reading N settings: histogram length 500000003 exceeds the 677 counts the file can "
        "hold",
-       "", [](MduRun& r) { r.set_histo(0, 500000000, 500000002); r.set_histo(1, 500000000, 500000002); }},
+       "",
+       [](MduRun& r) {
+         r.set_histo(0, 500000000, 500000002);
+         r.set_histo(1, 500000000, 500000002);
+       }},
       {"binning", 1, "ERROR N settings binning code failed!", "",
        [](MduRun& r) { r.set_s32(176, 31); }, "M3"},
       {"negative first bin", 6, "ERROR Reading N tag 0: first bin -1 is negative", "",
-       [](MduRun& r) { r.data_tags[0].first_bin = -1; r.data_tags[0].counts.resize(9); }},
+       [](MduRun& r) {
+         r.data_tags[0].first_bin = -1;
+         r.data_tags[0].counts.resize(9);
+       }},
       {"counts short of the length", 6, "ERROR Reading N tag 1: 6 counts do not cover bins 0 to 7",
-       "", [](MduRun& r) { r.data_tags[1].last_bin = 5; r.data_tags[1].counts.resize(6); }},
-      {"counts beyond the buffer", 6, "ERROR Reading N tag 1: 12 counts exceed the buffer of 8",
-       "", [](MduRun& r) { r.data_tags[1].last_bin = 11; r.data_tags[1].counts.resize(12); }},
+       "",
+       [](MduRun& r) {
+         r.data_tags[1].last_bin = 5;
+         r.data_tags[1].counts.resize(6);
+       }},
+      {"counts beyond the buffer", 6, "ERROR Reading N tag 1: 12 counts exceed the buffer of 8", "",
+       [](MduRun& r) {
+         r.data_tags[1].last_bin = 11;
+         r.data_tags[1].counts.resize(12);
+       }},
       {"surplus histogram tag", 6,
        "ERROR Reading N tag 2: more histogram tags than the 2 of the settings record", "",
        [](MduRun& r) { r.data_tags[2] = r.data_tags[1]; }},

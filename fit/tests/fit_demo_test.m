@@ -1,0 +1,26 @@
+## The demo fit on a sample run written by mkpsibin and read with bingrab: the damped cosine of
+## the sample's asymmetry is found within its errors.
+1;
+
+function case_demo_fits_the_sample_run ()
+  tool = fullfile (getenv ("MUSR_BIN_DIR"), "mkpsibin");
+  if (! exist (tool, "file") || ! exist ("bingrab"))
+    printf ("SKIP case_demo_fits_the_sample_run: mkpsibin or bingrab is not built\n");
+    return;
+  endif
+  addpath (fullfile (getenv ("MUSR_SOURCE_DIR"), "demo"));
+  file = [tempname() ".bin"];
+  [st, text] = system (sprintf ("'%s' '%s' histos=4 bins=2000 res=8 counts=decay", tool, file));
+  assert (st, 0, text);
+  [histos, t] = bingrab (file);
+  delete (file);
+  out = evalc ("[par, err, chi] = fit_demo (histos, t);");
+  assert (! isempty (strfind (out, "asym   ")));
+  ## The sample: asymmetry 0.22 damped by exp(-0.15 t), 1.355 MHz, phase 0 (histograms 1 and 3).
+  want = [0.22 0.15 1.355 0];
+  assert (all (abs (par - want) < 5 * err), sprintf ("%s +- %s", mat2str (par, 5), mat2str (err, 3)));
+  assert (all (err > 0));
+  assert (chi / (2000 / 4) < 1.5);
+endfunction
+
+run_cases ({"case_demo_fits_the_sample_run"});

@@ -1,0 +1,20 @@
+// The engine's side of the console layer: records in and out of units.
+#ifndef MUSR_MINUIT_MNIO_INTERNAL_H
+#define MUSR_MINUIT_MNIO_INTERNAL_H
+
+#include <cstdio>
+#include <string>
+
+namespace mn {
+
+enum class ReadResult { kRecord, kEnd };
+
+FILE* unit_for_writing(long unit);
+void write_text(long unit, const std::string& text);
+void write_line(long unit, const std::string& text);
+// One record (line) of at most `keep` characters; the rest of the line is skipped.
+ReadResult read_record(long unit, std::string* record, size_t keep);
+
+}  // namespace mn
+
+#endif

@@ -1,0 +1,187 @@
+// Symmetric matrix work of the engine: inversion, eigenvalues, forcing positive-definiteness.
+#include <algorithm>
+#include <cmath>
+
+#include "fformat.h"
+#include "mnengine.h"
+
+namespace mn {
+
+// Gauss-Jordan inversion with pivots on the diagonal, after scaling to unit diagonal; false
+// when a diagonal element is not positive or a pivot vanishes.
+bool invert_symmetric(std::vector<double>& a, int n) {
+  if (n < 1) return false;
+  auto A = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
+  std::vector<double> sc(n), q(n), pp(n);
+  for (int i = 0; i < n; ++i) {
+    if (!(A(i, i) > 0)) return false;
+    sc[i] = 1.0 / std::sqrt(A(i, i));
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) A(i, j) *= sc[i] * sc[j];
+  for (int k = 0; k < n; ++k) {
+    if (A(k, k) == 0 || !std::isfinite(A(k, k))) return false;
+    q[k] = 1.0 / A(k, k);
+    pp[k] = 1.0;
+    A(k, k) = 0.0;
+    for (int j = 0; j < k; ++j) {
+      pp[j] = A(j, k);
+      q[j] = A(j, k) * q[k];
+      A(j, k) = 0.0;
+    }
+    for (int j = k + 1; j < n; ++j) {
+      pp[j] = A(k, j);
+      q[j] = -A(k, j) * q[k];
+      A(k, j) = 0.0;
+    }
+    for (int j = 0; j < n; ++j)
+      for (int m = j; m < n; ++m) A(j, m) += pp[j] * q[m];
+  }
+  for (int j = 0; j < n; ++j)
+    for (int k = 0; k <= j; ++k) {
+      A(k, j) *= sc[k] * sc[j];
+      A(j, k) = A(k, j);
+    }
+  return true;
+}
+
+// Cyclic Jacobi rotations; a bounded number of sweeps, so that no input loops for ever.
+std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n) {
+  auto A = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
+  for (int sweep = 0; sweep < 60; ++sweep) {
+    double off = 0, diag = 0;
+    for (int i = 0; i < n; ++i) {
+      diag += A(i, i) * A(i, i);
+      for (int j = i + 1; j < n; ++j) off += A(i, j) * A(i, j);
+    }
+    if (!(off > 1e-30 * diag) || !std::isfinite(off)) break;
+    for (int p = 0; p < n; ++p)
+      for (int r = p + 1; r < n; ++r) {
+        const double apr = A(p, r);
+        if (apr == 0) continue;
+        const double theta = (A(r, r) - A(p, p)) / (2.0 * apr);
+        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1.0 / std::sqrt(t * t + 1), sn = t * c;
+        for (int k = 0; k < n; ++k) {
+          const double akp = A(k, p), akr = A(k, r);
+          A(k, p) = c * akp - sn * akr;
+          A(k, r) = sn * akp + c * akr;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double apk = A(p, k), ark = A(r, k);
+          A(p, k) = c * apk - sn * ark;
+          A(r, k) = sn * apk + c * ark;
+        }
+      }
+  }
+  std::vector<double> ev(n);
+  for (int i = 0; i < n; ++i) ev[i] = A(i, i);
+  std::sort(ev.begin(), ev.end());
+  return ev;
+}
+
+void force_posdef(State& s) {
+  const int n = s.npar();
+  if (n == 0) return;
+  const double epspdf = std::max(1.0e-6, s.epsma2);
+  double dgmin = s.V(0, 0);
+  for (int i = 0; i < n; ++i) {
+    if (s.V(i, i) <= 0)
+      warn(s, 'W', s.from, "Negative diagonal element" + fi(3, i + 1L) + " in Error Matrix");
+    if (s.V(i, i) < dgmin) dgmin = s.V(i, i);
+  }
+  double dg = 0;
+  if (dgmin <= 0) {
+    dg = (1.0 + epspdf) - dgmin;
+    warn(s, 'W', s.from, fe(12, 2, dg) + " added to diagonal of error matrix");
+  }
+  std::vector<double> p(static_cast<size_t>(n) * n), sc(n);
+  for (int i = 0; i < n; ++i) {
+    s.V(i, i) += dg;
+    if (!(s.V(i, i) > 0)) s.V(i, i) = 1.0;
+    sc[i] = 1.0 / std::sqrt(s.V(i, i));
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) p[static_cast<size_t>(i) * n + j] = s.V(i, j) * sc[i] * sc[j];
+  const std::vector<double> ev = symmetric_eigenvalues(p, n);
+  const double pmin = ev.front();
+  const double pmax = std::max(std::fabs(ev.back()), 1.0);
+  if ((pmin <= 0 && s.warnings) || s.print_level >= 2) {
+    out(s, " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
+    for (int i = 0; i < n; i += 6) {
+      std::string line = "       ";
+      for (int j = i; j < std::min(n, i + 6); ++j) line += fe(12, 4, ev[j]);
+      out(s, line);
+    }
+  }
+  if (pmin > epspdf * pmax) return;
+  if (s.cov_status == kAccurate) s.cov_status = kForcedPosDef;
+  const double padd = 1.0e-3 * pmax - pmin;
+  for (int i = 0; i < n; ++i) s.V(i, i) *= 1.0 + padd;
+  s.status = "NOT POSDEF";
+  warn(s, 'W', s.from, "MATRIX FORCED POS-DEF BY ADDING " + fg(12, 5, padd) + " TO DIAGONAL.");
+}
+
+void update_errors(State& s) {
+  const int n = s.npar();
+  if (s.cov_status < kApproximate) return;
+  for (int l = 0; l < n; ++l) {
+    double dx = std::sqrt(std::fabs(s.V(l, l) * s.up));
+    const int k = s.ext[l];
+    const Parameter& p = s.par[k];
+    if (p.kind == kLimited) {
+      const double al = p.lower, ba = p.upper - p.lower;
+      double du1 = al + 0.5 * (std::sin(s.x[l] + dx) + 1.0) * ba - s.u[k];
+      const double du2 = al + 0.5 * (std::sin(s.x[l] - dx) + 1.0) * ba - s.u[k];
+      if (dx > 1.0) du1 = ba;
+      dx = 0.5 * (std::fabs(du1) + std::fabs(du2));
+    }
+    s.werr[l] = dx;
+  }
+  std::vector<double> p(s.v);
+  std::fill(s.globcc.begin(), s.globcc.end(), 0.0);
+  if (!invert_symmetric(p, n)) return;
+  for (int i = 0; i < n; ++i) {
+    const double denom = p[static_cast<size_t>(i) * n + i] * s.V(i, i);
+    s.globcc[i] = (denom <= 1.0 && denom >= 0.0) || !std::isfinite(denom)
+                      ? 0.0
+                      : std::sqrt(1.0 - 1.0 / denom);
+  }
+}
+
+void external_covariance(State& s, double* emat, int ndim, bool print) {
+  if (s.cov_status < kApproximate) return;
+  if (print && s.print_level >= 2) {
+    out(s, "");
+    out(s, " EXTERNAL ERROR MATRIX.    NDIM=" + fi(4, ndim) + "    NPAR=" + fi(3, s.npar()) +
+               "    ERR DEF=" + fg(10, 3, s.up));
+  }
+  int npard = s.npar();
+  if (ndim < npard) {
+    npard = std::max(ndim, 0);
+    if (s.print_level >= 0)
+      out(s, " USER-DIMENSIONED  ARRAY EMAT NOT BIG ENOUGH. REDUCED MATRIX CALCULATED.");
+  }
+  const int perline = std::min((s.page_width - 5) / 10, 13);
+  if (print && s.print_level >= 1 && npard > perline)
+    out(s, " ELEMENTS ABOVE DIAGONAL ARE NOT PRINTED.");
+  std::vector<double> d(npard);
+  for (int i = 0; i < npard; ++i) d[i] = dxdi(s, i);
+  auto E = [&](int i, int j) -> double& { return emat[static_cast<size_t>(j) * ndim + i]; };
+  for (int i = 0; i < npard; ++i)
+    for (int j = 0; j <= i; ++j) {
+      E(i, j) = d[i] * s.V(i, j) * d[j] * s.up;
+      E(j, i) = E(i, j);
+    }
+  if (!print || s.print_level < 2) return;
+  for (int i = 0; i < npard; ++i) {
+    const int iz = npard >= perline ? i + 1 : npard;
+    for (int k = 0; k < iz; k += perline) {
+      std::string line = " ";
+      for (int kk = k; kk < std::min(iz, k + perline); ++kk) line += fe(10, 3, E(i, kk));
+      out(s, line);
+    }
+  }
+}
+
+}  // namespace mn

@@ -1,0 +1,467 @@
+// Printout, command parsing, the final IFLAG 3 call and bad input, through the console layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "harness.h"
+#include "mnio.h"
+
+namespace mntest {
+namespace {
+
+// A fixed two-parameter problem with a limited parameter, a fixed and a constant one.
+double golden_f(const double* x) {
+  const double a = x[0] - 1, b = x[1] + 2;
+  return 2 + a * a / 4 + b * b + 0.5 * a * b;
+}
+
+int calls_iflag3 = 0;
+void golden_fcn(int*, double*, double* f, double* x, int* iflag, minuit_futil) {
+  *f = golden_f(x);
+  if (*iflag == 3) ++calls_iflag3;
+}
+
+void exec(const char* cmd, std::vector<double> args = {}, int* ierflg = nullptr,
+          minuit_fcn fcn = golden_fcn) {
+  int n = static_cast<int>(args.size()), ierr = 0;
+  mnexcm_(fcn, cmd, args.empty() ? nullptr : args.data(), &n, &ierr, nullptr, std::strlen(cmd));
+  if (ierflg != nullptr) *ierflg = ierr;
+}
+
+// Parameter 3 does not enter the function: it is fixed unless a test fixes it itself.
+void define_golden(bool fix3 = true) {
+  set_intrac(0);
+  int i5 = 5, i6 = 6, i7 = 7, ierr = 0;
+  mninit_(&i5, &i6, &i7);
+  mnseti_("golden", 6);
+  int n1 = 1, n2 = 2, n3 = 3, n10 = 10;
+  double v1 = 0, v2 = 0.5, st = 0.1, z = 0, lo = -5, hi = 5, c = 0.892;
+  mnparm_(&n1, "Re(X)", &v1, &st, &z, &z, &ierr, 5);
+  mnparm_(&n2, "Lim", &v2, &st, &lo, &hi, &ierr, 3);
+  mnparm_(&n3, "Zero", &v1, &st, &z, &z, &ierr, 4);
+  mnparm_(&n10, "T Kshort", &c, &z, &z, &z, &ierr, 8);
+  if (fix3) {
+    double three = 3;
+    int one = 1;
+    mnexcm_(golden_fcn, "FIX", &three, &one, &ierr, nullptr, 3);
+  }
+}
+
+// The block of output from the line that starts with `first` up to (not including) `until`.
+std::string block(const std::string& text, const std::string& first, const std::string& until) {
+  const size_t a = text.find(first);
+  if (a == std::string::npos) return "<missing " + first + ">";
+  const size_t b = text.find(until, a + first.size());
+  return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+TEST(Printout, BannerAndParameterDefinitions) {
+  capture_console();
+  define_golden(false);
+  EXPECT_EQ(captured_output(),
+            "  MINUIT RELEASE 96.03  INITIALIZED.   DIMENSIONS 150/150  EPSMAC=  0.89E-15\n"
+            "\n"
+            " PARAMETER DEFINITIONS:\n"
+            "    NO.   NAME         VALUE      STEP SIZE      LIMITS\n"
+            "     1 'Re(X)     '    0.0000      0.10000         no limits\n"
+            "     2 'Lim       '   0.50000      0.10000        -5.0000       5.0000    \n"
+            "     3 'Zero      '    0.0000      0.10000         no limits\n"
+            "    10 'T Kshort  '   0.89200      constant\n");
+  release_console();
+}
+
+TEST(Printout, CommandEchoStatusBlockAndErrorMatrix) {
+  capture_console();
+  define_golden(false);
+  exec("FIX", {3});
+  exec("MIGRAD", {200, 0.1});
+  const std::string text = captured_output();
+  EXPECT_EQ(block(text, " **********\n **    2", "\n\n"),
+            " **********\n **    2 **MIGRAD    200.0      0.1000    \n **********");
+  EXPECT_EQ(block(text, " FCN=   2.000001", " EXTERNAL"),
+            " FCN=   2.000001     FROM MIGRAD    STATUS=CONVERGED     36 CALLS       37 TOTAL\n"
+            "                     EDM=  0.12E-05    STRATEGY= 1      ERROR MATRIX ACCURATE \n"
+            "\n"
+            "  EXT PARAMETER                                   STEP         FIRST   \n"
+            "  NO.   NAME        VALUE          ERROR          SIZE      DERIVATIVE \n"
+            "   1   Re(X)       0.99823        2.3094       0.16915E-02  -0.57316E-03\n"
+            "   2   Lim         -1.9994        1.1425       0.18332E-03   0.16575E-02\n"
+            "   3   Zero         0.0000         fixed    \n"
+            "  10   T Kshort    0.89200       constant   \n"
+            "\n");
+  EXPECT_EQ(block(text, " EXTERNAL ERROR MATRIX.", "\n **"),
+            " EXTERNAL ERROR MATRIX.    NDIM= 150    NPAR=  2    ERR DEF=  1.00    \n"
+            "  0.533E+01-0.133E+01\n"
+            " -0.133E+01 0.133E+01\n"
+            "\n"
+            " PARAMETER  CORRELATION COEFFICIENTS  \n"
+            "       NO.  GLOBAL     1     2\n"
+            "        1  0.50002  1.000-0.500\n"
+            "        2  0.50002 -0.500 1.000\n");
+  EXPECT_NE(text.find(" START MIGRAD MINIMIZATION.  STRATEGY 1.  CONVERGENCE WHEN EDM .LT. "
+                      "0.10E-03\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\n MIGRAD MINIMIZATION HAS CONVERGED.\n"), std::string::npos);
+  EXPECT_NE(text.find("\n MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.\n"), std::string::npos);
+  release_console();
+}
+
+TEST(Printout, PrintLevelsControlTheOutput) {
+  capture_console();
+  define_golden();
+  exec("SET PRINT", {-1});
+  const size_t before = captured_output().size();
+  exec("MIGRAD");
+  exec("HESSE");
+  EXPECT_EQ(captured_output().size(), before);  // nothing but errors at level -1
+  exec("SET PRINT", {0});
+  exec("MIGRAD");
+  const std::string text = captured_output().substr(before);
+  EXPECT_NE(text.find(" FCN="), std::string::npos);
+  EXPECT_EQ(text.find("START MIGRAD"), std::string::npos);
+  EXPECT_EQ(text.find("EXTERNAL ERROR MATRIX"), std::string::npos);
+  release_console();
+}
+
+TEST(Printout, ErrDefShownWhenUpIsNotOne) {
+  capture_console();
+  define_golden();
+  exec("SET ERR", {0.5});
+  exec("MIGRAD");
+  EXPECT_NE(captured_output().find(std::string(31, ' ') + "ERR DEF= 0.500    \n"),
+            std::string::npos);
+  release_console();
+}
+
+TEST(FinalCall, ExactlyOneAtTheCurrentMinimum) {
+  const char* closers[] = {"END", "EXIT", "STOP", "RETURN", "ret", "exi"};
+  const int codes[] = {10, 11, 11, 12, 12, 11};
+  for (int i = 0; i < 6; ++i) {
+    capture_console();
+    define_golden();
+    exec("MIGRAD");
+    calls_iflag3 = 0;
+    int ierflg = 0;
+    exec(closers[i], {}, &ierflg);
+    EXPECT_EQ(calls_iflag3, 1) << closers[i];
+    EXPECT_EQ(ierflg, codes[i]) << closers[i];
+    EXPECT_NE(captured_output().find(" CALL TO USER FUNCTION WITH IFLAG = 3\n"), std::string::npos);
+    exec(closers[i]);  // the last IFLAG 3 call was at this minimum
+    EXPECT_EQ(calls_iflag3, 1) << closers[i];
+    release_console();
+  }
+}
+
+TEST(FinalCall, NoneWithANonZeroArgumentAndAgainAfterANewDefinition) {
+  capture_console();
+  define_golden();
+  exec("MIGRAD");
+  calls_iflag3 = 0;
+  exec("RETURN", {1});
+  EXPECT_EQ(calls_iflag3, 0);
+  exec("RETURN", {0});
+  EXPECT_EQ(calls_iflag3, 1);
+  exec("CALL FCN", {3});
+  EXPECT_EQ(calls_iflag3, 2);
+  exec("RETURN");
+  EXPECT_EQ(calls_iflag3, 2);  // CALL FCN 3 was at the minimum already
+  int n = 1, ierr = 0;
+  double v = 0.5, st = 0.1, z = 0;
+  mnparm_(&n, "Re(X)", &v, &st, &z, &z, &ierr, 5);
+  exec("RETURN");
+  EXPECT_EQ(calls_iflag3, 3);  // a definition forgets the minimum
+  release_console();
+}
+
+TEST(FinalCall, PassesTheValuesOfTheMinimum) {
+  static double seen[2];
+  auto fcn = [](int*, double*, double* f, double* x, int* iflag, minuit_futil) {
+    *f = golden_f(x);
+    if (*iflag == 3) seen[0] = x[0], seen[1] = x[1];
+  };
+  capture_console();
+  define_golden();
+  exec("MIGRAD", {}, nullptr, fcn);
+  exec("RETURN", {}, nullptr, fcn);
+  double val, err, lo, hi;
+  int iv, one = 1, two = 2;
+  char name[10];
+  mnpout_(&one, name, &val, &err, &lo, &hi, &iv, 10);
+  EXPECT_EQ(seen[0], val);
+  mnpout_(&two, name, &val, &err, &lo, &hi, &iv, 10);
+  EXPECT_EQ(seen[1], val);
+  EXPECT_EQ(std::string(name, 10), "Lim       ");
+  EXPECT_EQ(lo, -5);
+  EXPECT_EQ(hi, 5);
+  EXPECT_EQ(iv, 2);
+  release_console();
+}
+
+TEST(Commands, RecognisedByThreeLettersInEitherCase) {
+  capture_console();
+  define_golden();
+  int ierflg = -1;
+  exec("mig", {}, &ierflg);
+  EXPECT_EQ(ierflg, 0);
+  exec("hessian", {}, &ierflg);
+  EXPECT_EQ(ierflg, 0);
+  exec("MINImize", {}, &ierflg);
+  EXPECT_EQ(ierflg, 0);
+  exec("", {}, &ierflg);
+  EXPECT_EQ(ierflg, 1);
+  EXPECT_NE(captured_output().find(" BLANK COMMAND IGNORED.\n"), std::string::npos);
+  exec("FOO", {}, &ierflg);
+  EXPECT_EQ(ierflg, 3);
+  EXPECT_NE(captured_output().find("           UNKNOWN COMMAND IGNORED:FOO\n"), std::string::npos);
+  exec("SET TITLE", {}, &ierflg);
+  EXPECT_EQ(ierflg, 0);
+  EXPECT_NE(captured_output().find(" ABOVE COMMAND IS ILLEGAL.   IGNORED\n"), std::string::npos);
+  exec("SHOW BOGUS", {}, &ierflg);
+  EXPECT_EQ(ierflg, 0);
+  release_console();
+}
+
+TEST(Commands, SetAndShow) {
+  capture_console();
+  define_golden();
+  exec("SET STR", {2});
+  exec("SHOW STR");
+  EXPECT_NE(captured_output().find(" NOW USING STRATEGY  2 (MAKE SURE MINIMUM TRUE, ERRORS CORRECT)"),
+            std::string::npos);
+  exec("SET PAR", {1, 3.5});
+  double val, err, lo, hi;
+  int iv, one = 1;
+  char name[10];
+  mnpout_(&one, name, &val, &err, &lo, &hi, &iv, 10);
+  EXPECT_EQ(val, 3.5);
+  exec("SET LIM", {1, -1, 4});
+  mnpout_(&one, name, &val, &err, &lo, &hi, &iv, 10);
+  EXPECT_EQ(lo, -1);
+  EXPECT_EQ(hi, 4);
+  exec("SET LIM", {1});
+  mnpout_(&one, name, &val, &err, &lo, &hi, &iv, 10);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 0);
+  exec("SHOW VERSION");
+  EXPECT_NE(captured_output().find(" THIS IS MINUIT VERSION:96.03 "), std::string::npos);
+  exec("SHOW EPS");
+  EXPECT_NE(captured_output().find("ACCURATE TO 0.888E-15"), std::string::npos);
+  release_console();
+}
+
+TEST(Interface, StatErrsAndEmatBeforeAndAfter) {
+  capture_console();
+  define_golden();
+  double fmin, edm, up;
+  int npari, nparx, istat;
+  mnstat_(&fmin, &edm, &up, &npari, &nparx, &istat);
+  EXPECT_EQ(istat, 0);
+  EXPECT_EQ(npari, 2);
+  EXPECT_EQ(nparx, 10);
+  double e[9] = {7, 7, 7, 7, 7, 7, 7, 7, 7};
+  int nd = 3;
+  mnemat_(e, &nd);
+  EXPECT_EQ(e[0], 7);  // no covariance: nothing written
+  exec("MIGRAD");
+  mnstat_(&fmin, &edm, &up, &npari, &nparx, &istat);
+  EXPECT_EQ(istat, 3);
+  mnemat_(e, &nd);
+  EXPECT_NEAR(e[0], 16.0 / 3, 0.02);
+  EXPECT_NEAR(e[1], -4.0 / 3, 0.02);
+  EXPECT_EQ(e[8], 7);  // only the leading block is written
+  double ep, em, ea, gcc;
+  int k = 3;
+  mnerrs_(&k, &ep, &em, &ea, &gcc);
+  EXPECT_EQ(ea, 0.0);  // a fixed parameter has no parabolic error
+  k = -2;
+  mnerrs_(&k, &ep, &em, &ea, &gcc);
+  // Through the sine transformation the parabolic error is a little below sqrt(EMAT22).
+  EXPECT_NEAR(ea, std::sqrt(e[4]), 0.02 * ea);
+  EXPECT_NEAR(gcc, 0.5, 0.01);
+  k = 99;
+  mnerrs_(&k, &ep, &em, &ea, &gcc);
+  EXPECT_EQ(ea, 0.0);
+  release_console();
+}
+
+TEST(BadInput, DefinitionsAreRefusedWithMinuitsMessages) {
+  capture_console();
+  define_golden();
+  int ierr = 0, k = 4;
+  double v = 1, st = 0.1, lo = 2, hi = 2;
+  mnparm_(&k, "eq", &v, &st, &lo, &hi, &ierr, 2);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_NE(captured_output().find(" UPPER AND LOWER LIMITS EQUAL."), std::string::npos);
+  lo = 5, hi = -5;
+  mnparm_(&k, "rev", &v, &st, &lo, &hi, &ierr, 3);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_NE(captured_output().find(" MINUIT WARNING IN PARAM DEF\n"
+                                   " ============== PARAMETER LIMITS WERE REVERSED.\n"),
+            std::string::npos);
+  k = 151;
+  mnparm_(&k, "far", &v, &st, &lo, &hi, &ierr, 3);
+  EXPECT_EQ(ierr, 1);
+  k = 0;
+  mnparm_(&k, "zero", &v, &st, &lo, &hi, &ierr, 4);
+  EXPECT_EQ(ierr, 1);
+  k = 5;
+  v = 9, lo = 0, hi = 1;
+  mnparm_(&k, "out", &v, &st, &lo, &hi, &ierr, 3);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_NE(captured_output().find("STARTING VALUE OUTSIDE LIMITS."), std::string::npos);
+  release_console();
+}
+
+TEST(BadInput, TooManyVariableParameters) {
+  capture_console();
+  set_intrac(0);
+  int i5 = 5, i6 = 6, i7 = 7, ierr = 0;
+  mninit_(&i5, &i6, &i7);
+  exec("SET PRINT", {-1});
+  for (int k = 1; k <= 150; ++k) {
+    double v = k, st = 1, z = 0;
+    mnparm_(&k, "p", &v, &st, &z, &z, &ierr, 1);
+    ASSERT_EQ(ierr, 0);
+  }
+  // Redefining one of them is allowed; a variable 151st is not (there are only 150 slots).
+  int k = 150;
+  double v = 1, st = 1, z = 0;
+  mnparm_(&k, "again", &v, &st, &z, &z, &ierr, 5);
+  EXPECT_EQ(ierr, 0);
+  k = 151;
+  mnparm_(&k, "more", &v, &st, &z, &z, &ierr, 4);
+  EXPECT_EQ(ierr, 1);
+  release_console();
+}
+
+TEST(BadInput, NonFiniteFunctionValuesLeaveTheEngineUsable) {
+  static int mode = 0;
+  auto fcn = [](int*, double*, double* f, double* x, int*, minuit_futil) {
+    *f = golden_f(x);
+    if (mode == 1 && x[0] > 0.5) *f = std::numeric_limits<double>::quiet_NaN();
+    if (mode == 2) *f = std::numeric_limits<double>::infinity();
+    if (mode == 3) *f = -x[0];  // never has a minimum
+  };
+  for (mode = 1; mode <= 3; ++mode) {
+    capture_console();
+    define_golden();
+    int ierflg = 0;
+    exec("MIGRAD", {}, &ierflg, fcn);
+    exec("HESSE", {}, nullptr, fcn);
+    exec("SIMPLEX", {}, nullptr, fcn);
+    exec("MINIMIZE", {}, nullptr, fcn);
+    exec("SHOW COV", {}, nullptr, fcn);
+    mode = mode + 10;  // a sane function from here on
+    exec("SET PAR", {1, 0});
+    exec("MIGRAD", {}, &ierflg);
+    EXPECT_EQ(ierflg, 0);
+    double val, err, lo, hi;
+    int iv, one = 1;
+    char name[10];
+    mnpout_(&one, name, &val, &err, &lo, &hi, &iv, 10);
+    EXPECT_NEAR(val, 1.0, 0.02);
+    mode -= 10;
+    release_console();
+  }
+}
+
+TEST(BadInput, CommandsWithBadArguments) {
+  capture_console();
+  define_golden();
+  int ierflg = 0;
+  exec("FIX", {}, &ierflg);
+  EXPECT_NE(captured_output().find("FIX:  NO PARAMETERS REQUESTED "), std::string::npos);
+  exec("FIX", {99, -3, 10}, &ierflg);
+  EXPECT_NE(captured_output().find(" PARAMETER  99 IS UNDEFINED. IGNORED."), std::string::npos);
+  EXPECT_NE(captured_output().find(" PARAMETER  10 IS CONSTANT.   IGNORED."), std::string::npos);
+  exec("RELEASE", {1}, &ierflg);
+  EXPECT_NE(captured_output().find(" PARAMETER   1 ALREADY VARIABLE. IGNORED."), std::string::npos);
+  exec("SET PAR", {77, 1});
+  EXPECT_NE(captured_output().find(" UNDEFINED PARAMETER NUMBER.  IGNORED."), std::string::npos);
+  exec("SET PAR", {std::numeric_limits<double>::quiet_NaN(), 1});
+  exec("MIGRAD", {-5, -1}, &ierflg);  // defaults for both
+  EXPECT_EQ(ierflg, 0);
+  std::vector<double> many(40, 1.0);
+  int n = 40, ierr = 0;
+  mnexcm_(golden_fcn, "FIX", many.data(), &n, &ierr, nullptr, 3);
+  exec("SHOW PAR");
+  exec("CLEAR");
+  exec("MIGRAD", {}, &ierflg);
+  exec("SHOW PAR");
+  EXPECT_NE(captured_output().find(" THERE ARE CURRENTLY NO PARAMETERS DEFINED"), std::string::npos);
+  release_console();
+}
+
+TEST(Interactive, LoopReadsRecordsUntilReturn) {
+  // Commands, a comma-separated argument list, a PARAMETERS block and the closing RETURN.
+  capture_console(
+      "set print 0\n"
+      "PARAMETERS\n"
+      " 4 'New one' 1.5 0.2\n"
+      "\n"
+      "fix 4\n"
+      "migrad 500,,\n"
+      "bogus\n"
+      "return\n"
+      "migrad\n");
+  define_golden();
+  calls_iflag3 = 0;
+  set_intrac(1);
+  int i5 = 5, i6 = 6, i7 = 7;
+  (void)i5, (void)i6, (void)i7;
+  mnintr_(golden_fcn, nullptr);
+  const std::string text = captured_output();
+  EXPECT_EQ(calls_iflag3, 1);
+  EXPECT_NE(text.find(" **    4 **MIGRAD    500.0       0.000    "), std::string::npos);
+  EXPECT_NE(text.find("     4 'New one   '    1.5000      0.20000         no limits"),
+            std::string::npos);
+  EXPECT_NE(text.find("UNKNOWN COMMAND IGNORED:bogus"), std::string::npos);
+  EXPECT_NE(text.find(" END OF MINUIT COMMAND INPUT.    RETURN TO USER PROGRAM.\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find("**    7 **"), std::string::npos);  // nothing after RETURN
+  release_console();
+}
+
+TEST(Interactive, PromptsOnlyInInteractiveModeAndStopsAtEndOfInput) {
+  capture_console("show fcn\n");
+  set_intrac(1);
+  int i5 = 5, i6 = 6, i7 = 7;
+  mninit_(&i5, &i6, &i7);
+  mnintr_(golden_fcn, nullptr);
+  std::string text = captured_output();
+  EXPECT_NE(text.find(" ENTER MINUIT COMMAND:                  \n"), std::string::npos);
+  EXPECT_NE(text.find(" END OF MINUIT COMMAND INPUT."), std::string::npos);
+  capture_console("show fcn\n");
+  set_intrac(0);
+  mninit_(&i5, &i6, &i7);
+  mnintr_(golden_fcn, nullptr);
+  text = captured_output();
+  EXPECT_EQ(text.find(" ENTER MINUIT COMMAND:"), std::string::npos);
+  release_console();
+}
+
+TEST(SaveUnit, WritesFort7AndKeepsItOpen) {
+  capture_console();
+  std::remove("fort.7");
+  define_golden();
+  exec("MIGRAD");
+  exec("SAVE");
+  ASSERT_NE(mnio_unit_stream(7), nullptr);
+  EXPECT_EQ(mnio_flush_unit(7), 0);
+  FILE* f = std::fopen("fort.7", "r");
+  ASSERT_NE(f, nullptr);
+  char buf[4096];
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  const std::string saved(buf, n);
+  EXPECT_EQ(saved.substr(0, 41), "SET TITLE \ngolden\nPARAMETERS\n     1'Re(X)");
+  EXPECT_NE(saved.find("\n \nSET COVARIANCE     2\n"), std::string::npos);
+  EXPECT_NE(captured_output().find("    10 RECORDS WRITTEN TO UNIT   7:fort.7"), std::string::npos);
+  release_console();
+}
+
+}  // namespace
+}  // namespace mntest

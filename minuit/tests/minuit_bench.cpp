@@ -1,0 +1,116 @@
+// Benchmark and comparison driver: MIGRAD and HESSE on the problem table, results as text.
+//
+// Per problem: "problem <name> <npar> <migrad calls> <fmin> <own seconds> <iterations>", then
+// lines "x ...", "err ...", "cov ..." (row-major). Own time is MIGRAD's time minus FCN's.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "harness.h"
+#include "mnstate.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const mntest::Problem* problem = nullptr;
+double fcn_seconds = 0;
+long fcn_calls = 0;
+
+void timed_fcn(int*, double*, double* f, double* x, int*, minuit_futil) {
+  const auto t0 = Clock::now();
+  *f = problem->f(x);
+  fcn_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  ++fcn_calls;
+}
+
+void exec(const char* cmd, double* args = nullptr, int n = 0) {
+  int ierr = 0;
+  mnexcm_(timed_fcn, cmd, args, &n, &ierr, nullptr, std::strlen(cmd));
+}
+
+void run(const mntest::Problem& p, int repeat) {
+  problem = &p;
+  const int n = static_cast<int>(p.start.size());
+  double best_own = 1e30;
+  long calls = 0, iters = 0;
+  for (int rep = 0; rep < repeat; ++rep) {
+    mntest::capture_console();
+    mntest::set_intrac(0);
+    int ird = 5, iwr = 6, isav = 7, ierr = 0;
+    mninit_(&ird, &iwr, &isav);
+    double level = -1;
+    exec("SET PRINT", &level, 1);
+    for (int i = 0; i < n; ++i) {
+      int num = i + 1;
+      double v = p.start[i], st = p.step[i], lo = p.lower[i], hi = p.upper[i];
+      mnparm_(&num, "p", &v, &st, &lo, &hi, &ierr, 1);
+    }
+    fcn_seconds = 0;
+    fcn_calls = 0;
+    mn::engine().migrad_iterations = 0;
+    double limit = p.maxcalls;
+    const auto t0 = Clock::now();
+    exec("MIGRAD", &limit, limit > 0 ? 1 : 0);
+    const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+    best_own = std::min(best_own, total - fcn_seconds);
+    calls = fcn_calls;
+    iters = mn::engine().migrad_iterations;
+    exec("HESSE");
+    mntest::release_console();
+  }
+  double fmin, edm, up;
+  int npari, nparx, istat;
+  mnstat_(&fmin, &edm, &up, &npari, &nparx, &istat);
+  std::printf("problem %s %d %ld %.17g %.6g %ld\n", p.name.c_str(), n, calls, fmin, best_own,
+              iters);
+  std::string xs = "x", es = "err";
+  char buf[64];
+  for (int i = 0; i < n; ++i) {
+    int num = i + 1, iv;
+    char name[10];
+    double val, err, lo, hi, ep, em, ea, gcc;
+    mnpout_(&num, name, &val, &err, &lo, &hi, &iv, sizeof name);
+    mnerrs_(&num, &ep, &em, &ea, &gcc);
+    std::snprintf(buf, sizeof buf, " %.17g", val);
+    xs += buf;
+    std::snprintf(buf, sizeof buf, " %.17g", ea);
+    es += buf;
+  }
+  std::printf("%s\n%s\n", xs.c_str(), es.c_str());
+  std::vector<double> e(static_cast<size_t>(npari) * npari, 0.0);
+  int nd = npari;
+  if (npari > 0) mnemat_(e.data(), &nd);
+  std::string cs = "cov";
+  for (int a = 0; a < npari; ++a)
+    for (int b = 0; b < npari; ++b) {
+      std::snprintf(buf, sizeof buf, " %.10g", e[b * npari + a]);
+      cs += buf;
+    }
+  std::printf("%s\n", cs.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Usage: minuit_bench [--repeat N] [problem ...] ; also "chainN" for any N up to 150.
+  int repeat = 1;
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+      repeat = std::max(1, std::atoi(argv[++i]));
+    else
+      names.push_back(argv[i]);
+  }
+  const std::vector<mntest::Problem> table = mntest::problem_table();
+  for (const mntest::Problem& p : table)
+    if (names.empty() || std::find(names.begin(), names.end(), p.name) != names.end()) run(p, repeat);
+  for (const std::string& name : names)
+    if (name.compare(0, 5, "chain") == 0) {
+      const int n = std::atoi(name.c_str() + 5);
+      if (n >= 2 && n <= 150 && n != 40 && n != 150) run(mntest::chain_problem(n), repeat);
+    }
+  return 0;
+}
