@@ -810,10 +810,11 @@ double* MuSR_td_PSI_bin::binned_array(int histo_num, const Span& span, double ba
   if (span.room < 0) return nullptr;
   double* out = new (std::nothrow) double[span.room];
   if (out == nullptr) return nullptr;
-  const int32_t* bins = histo[histo_num] + span.first;
+  const int32_t* bins = histo[histo_num];
   for (long long i = 0; i < span.count; ++i) {
     double sum = 0.0;
-    for (int j = 0; j < span.binning; ++j) sum += bins[i * span.binning + j] - background;
+    for (int j = 0; j < span.binning; ++j)
+      sum += bins[span.first + i * span.binning + j] - background;
     out[i] = sum;
   }
   return out;
@@ -824,9 +825,10 @@ std::vector<double> MuSR_td_PSI_bin::binned_vector(int histo_num, const Span& sp
   std::vector<double> out;
   if (span.count <= 0) return out;
   out.assign(static_cast<size_t>(span.count), 0.0);
-  const int32_t* bins = histo[histo_num] + span.first;
+  const int32_t* bins = histo[histo_num];
   for (long long i = 0; i < span.count; ++i)
-    for (int j = 0; j < span.binning; ++j) out[i] += bins[i * span.binning + j] - background;
+    for (int j = 0; j < span.binning; ++j)
+      out[i] += bins[span.first + i * span.binning + j] - background;
   return out;
 }
 

@@ -199,6 +199,16 @@ TEST(PsiBin, BinWidth) {
   EXPECT_EQ(run.get_binWidth_ps(), 78.12499825377017);
 }
 
+// A NaN is a value, not zero: it is kept rather than replaced by the resolution code's width.
+TEST(PsiBin, NanBinWidthIsKept) {
+  PsiBinRun r = ramp_run(1, 4);
+  r.set_f32(1012, std::nanf(""));
+  TempFile file(psibin_stream_bytes(r));
+  MuSR_td_PSI_bin run;
+  ASSERT_EQ(run.read(file.path()), 0);
+  EXPECT_TRUE(std::isnan(run.get_binWidth_us()));
+}
+
 TEST(PsiBin, RecordStrideSkipsPadding) {
   PsiBinRun r = ramp_run(2, 2000, 1024);
   std::vector<unsigned char> bytes = psibin_stream_bytes(r);

@@ -133,6 +133,17 @@ function case_mdu_without_temperatures_or_histograms ()
   delete (g);
 endfunction
 
+function case_long_histograms_as_bingrab ()
+  ## 40000 bins and records: both size words are beyond the signed 16-bit range.
+  f = tmp_run ("mkpsibin", "histos=2", "bins=40000", "record_bins=40000");
+  h = tdgrab (f);
+  expect_eq (h, ramp_counts (40000, 2), "40000 bins");
+  if (exist ("bingrab") == 3)
+    expect_eq (h, bingrab (f), "as bingrab");
+  endif
+  delete (f);
+endfunction
+
 function case_real_psi_files_match_bingrab ()
   dir = getenv ("MUSR_REAL_DATA");
   if (isempty (dir))
@@ -180,4 +191,5 @@ endfunction
 run_cases ({"case_argument_errors", "case_read_failures_print_one_line", ...
             "case_outputs_for_each_count", "case_header_rows_and_info", ...
             "case_short_texts_and_values_without_unit", "case_mdu_formats", ...
-            "case_mdu_without_temperatures_or_histograms", "case_real_psi_files_match_bingrab"});
+            "case_mdu_without_temperatures_or_histograms", "case_long_histograms_as_bingrab", ...
+            "case_real_psi_files_match_bingrab"});
