@@ -1,6 +1,7 @@
 // NeXus muon files of the EMU/MUSR and RIKEN layouts, read through libNeXus for nexgrab.
 #include "getnexusdata.h"
 
+#include <hdf5.h>
 #include <napi.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "getdata_common.h"
 #include "mex.h"
@@ -26,6 +28,44 @@ const char* const month[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
 void quiet_nexus_error(void*, char*) {}
 
 char* head_row(char* head, int row) { return head + row * HEAD_ROW_LEN; }
+
+// ---- Data set information -----------------------------------------------------------------------
+
+// A variable-length string, or an array of more than one string.
+bool hdf5_text_overruns(hid_t dataset) {
+  const hid_t type = H5Dget_type(dataset);
+  if (type < 0) return true;
+  bool overruns = false;
+  if (H5Tget_class(type) == H5T_STRING) {
+    const hid_t space = H5Dget_space(dataset);
+    overruns =
+        H5Tis_variable_str(type) != 0 || space < 0 || H5Sget_simple_extent_npoints(space) > 1;
+    if (space >= 0) H5Sclose(space);
+  }
+  H5Tclose(type);
+  return overruns;
+}
+
+// libNeXus reads an HDF5 text data set into a buffer sized from the first dimension it reports,
+// inside NXgetinfo already; for a variable-length string or an array of strings that dimension is
+// not the text's length and the read runs past the buffer. So HDF5 itself is asked first about the
+// HDF5 data sets held open, which during a read is the one data set libNeXus has open (none for an
+// HDF4 file).
+bool open_data_is_safe_for_nexus() {
+  const ssize_t count = H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_DATASET);
+  if (count <= 0) return true;
+  std::vector<hid_t> ids(static_cast<size_t>(count));
+  const ssize_t listed = H5Fget_obj_ids(H5F_OBJ_ALL, H5F_OBJ_DATASET, ids.size(), ids.data());
+  for (ssize_t i = 0; i < listed; ++i)
+    if (hdf5_text_overruns(ids[i])) return false;
+  return true;
+}
+
+// NXgetinfo of the open data set, failing (0) for a data set libNeXus cannot describe safely.
+int get_info(NXhandle handle, int* rank, int* dims, int* type) {
+  if (!open_data_is_safe_for_nexus()) return 0;
+  return NXgetinfo(handle, rank, dims, type);
+}
 
 // ---- Search and open, among the entries of the open group ----------------------------------
 
@@ -71,7 +111,7 @@ const int kTextScratch = 256;
 long long text_length(NXhandle handle) {
   int rank = 0, type = 0;
   int dims[NX_MAXRANK] = {0};
-  if (NXgetinfo(handle, &rank, dims, &type) == 0) return -1;
+  if (get_info(handle, &rank, dims, &type) == 0) return -1;
   if (type != NX_CHAR || rank > 1 || rank < 0) return -1;
   return rank == 0 ? 1 : static_cast<unsigned int>(dims[0]);
 }
@@ -251,8 +291,9 @@ double numeric_value(const unsigned char* raw, int type) {
 bool read_single_number(NXhandle handle, const char* name, double* value) {
   int rank = 0, type = 0;
   int dims[NX_MAXRANK] = {0};
-  if (NXgetinfo(handle, &rank, dims, &type) != NX_OK) return false;
-  if (type == NX_CHAR) {
+  const bool safe = open_data_is_safe_for_nexus();
+  if (safe && NXgetinfo(handle, &rank, dims, &type) != NX_OK) return false;
+  if (!safe || type == NX_CHAR) {
     mexPrintf("Unsupported \"%s\" data section: text where a number belongs\n", name);
     return false;
   }
@@ -390,7 +431,7 @@ bool read_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
   }
   int rank = 0, type = 0;
   int dims[NX_MAXRANK] = {0};
-  if (NXgetinfo(trail.handle, &rank, dims, &type) != NX_OK) return false;
+  if (get_info(trail.handle, &rank, dims, &type) != NX_OK) return false;
   if (type != NX_INT32) {
     mexPrintf("Unsupported \"counts\" data section: data type %d, 32-bit integers expected\n",
               type);
@@ -434,7 +475,7 @@ bool read_emu_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
 bool read_riken_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
   int rank = 0, type = 0;
   int dims[NX_MAXRANK] = {0};
-  if (NXgetinfo(trail.handle, &rank, dims, &type) != NX_OK) return false;
+  if (get_info(trail.handle, &rank, dims, &type) != NX_OK) return false;
   if (rank != 2 && rank != 3) {
     mexPrintf("Unknown format of rank-%d \"counts\" data section\n", rank);
     return false;
@@ -442,11 +483,13 @@ bool read_riken_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
   const long long histo_count =
       rank == 2 ? dims[0] : static_cast<long long>(dims[0]) * static_cast<long long>(dims[1]);
   const long long histo_length = dims[rank - 1];
+  // Stored before the limit test, as the EMU/MUSR attributes are; a shape past the int range is
+  // refused by that test.
+  info->histo_count = static_cast<int32_t>(histo_count);
+  info->histo_length = static_cast<int32_t>(histo_length);
   if ((rank == 3 && (dims[0] < 0 || dims[1] < 0)) ||
       !counts_within_limit(histo_count, histo_length))
     return false;
-  info->histo_count = static_cast<int32_t>(histo_count);
-  info->histo_length = static_cast<int32_t>(histo_length);
   return read_counts(trail, info, data);
 }
 

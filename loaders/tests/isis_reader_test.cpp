@@ -97,9 +97,15 @@ TEST(IsisReader, SummaryNumbers) {
     const char* field;
     const char* columns;  // 20-39
   } cases[] = {
-      {"   4.20", "  100", "   4.2K    100G     "},   {"-5.0", "50", "      K     50G     "},
-      {"300.00", "0.050", "   300K   0.05G     "},    {"1.50", "abc", "   1.5K       G     "},
+      {"   4.20", "  100", "   4.2K    100G     "},
+      {"-5.0", "50", "      K     50G     "},
+      {"300.00", "0.050", "   300K   0.05G     "},
+      {"1.50", "abc", "   1.5K       G     "},
       {"1234567", "12345.6", "123456K  12345G     "},
+      // Seven blanks skipped: the window of 6 reaches on into the field's own digits at 158.
+      {"       12", "345", " 12345K    345G     "},
+      // An eighth blank stops the skip on a blank: no digits.
+      {"        1", "7", "      K      7G     "},
   };
   for (const Case& c : cases) {
     IsisRun run = ramp_run(1, 2);
@@ -109,6 +115,19 @@ TEST(IsisReader, SummaryNumbers) {
     ASSERT_EQ(r.result, 0);
     EXPECT_EQ(std::string(r.head.summary_line).substr(20), c.columns) << c.temp << " / " << c.field;
   }
+}
+
+// 65535 x 65535 does not fit aux_count: 0, since the gateway never reads it.
+TEST(IsisReader, AuxCountBeyondIntIsZero) {
+  IsisRun run = ramp_run(1, 2);
+  run.set_u16(134, 65535);
+  run.set_u16(136, 65535);
+  Read r = read_bytes(isis_vms_bytes(run));
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.info.aux_count, 0);
+  run.set_u16(134, 32767);
+  run.set_u16(136, 65535);
+  EXPECT_EQ(read_bytes(isis_vms_bytes(run)).info.aux_count, 32767 * 65535);
 }
 
 TEST(IsisReader, NulInTextsShortensRows) {

@@ -300,14 +300,38 @@ TEST(NexusReader, SingleValuesOfOtherNumericTypes) {
   EXPECT_EQ(std::string(r.head.summary_line, 27), "Cu        disc        4.25K");
 }
 
+// daereads x frames beyond the int range gives aux_count 0: nobody reads it.
+TEST(NexusReader, AuxCountBeyondIntIsZero) {
+  Read r = write_and_read("aux.nxs", false,
+                          emu_with({{"data daereads int32 1 7", {"data daereads int32 1 65536"}},
+                                    {"data frames int32 1 6", {"data frames int32 1 -65536"}}}));
+  ASSERT_EQ(r.result, 0) << r.printed;
+  EXPECT_EQ(r.info.aux_count, 0);
+}
+
 TEST(NexusReader, TextFieldsCutPaddedAndTerminatorBlanked) {
   Read r = write_and_read(
       "texts.nxs", false,
       emu_with({{"text name Cu", {"text name abc\\0"}},
-                {"text notes EMU test run", {"text notes " + std::string(100, 'x') + "end"}}}));
+                {"text notes EMU test run", {"text notes " + std::string(125, 'x') + "end"}}}));
   ASSERT_EQ(r.result, 0) << r.printed;
   EXPECT_EQ(std::string(r.head.summary_line, 10), "abc       ");
   EXPECT_EQ(std::string(r.head.comment_line), std::string(62, 'x'));
+}
+
+// The data set search passes over a group and over names that only look alike; the group search
+// passes over a data set and a group of another class of the wanted name.
+TEST(NexusReader, SearchesPassOverEntriesOfOtherKinds) {
+  Read r = write_and_read("kinds.nxs", false,
+                          emu_with({{"text notes EMU test run",
+                                     {"group notes NXnote", "end", "text Notes upper",
+                                      "text notes_1 suffixed", "text notes the notes"}},
+                                    {"group sample NXSample",
+                                     {"text sample data set", "group sample NXsample", "end",
+                                      "group sample NXSample"}}}));
+  ASSERT_EQ(r.result, 0) << r.printed;
+  EXPECT_EQ(std::string(r.head.comment_line), "the notes" + std::string(53, ' '));
+  EXPECT_EQ(std::string(r.head.summary_line, 20), "Cu        disc      ");
 }
 
 TEST(NexusReader, UnitsMissingOrOfOtherType) {
@@ -388,6 +412,46 @@ TEST(NexusReader, StructureRefusals) {
     EXPECT_EQ(r.result, -1) << c.name;
     const std::string before = c.before == "neither" ? temp_path(c.name) + neither : c.before;
     EXPECT_EQ(r.printed, before + invalid(c.name)) << c.name;
+  }
+}
+
+// HDF5 files list "magnetic_field" before "temperature" and are refused at that search, after the
+// run texts, the sample name and the temperature have been read into the rows.
+TEST(NexusReader, Hdf5FileReadUpToTheOrderRefusal) {
+  Read r = write_and_read("order.h5", true, nexus_preset("emu", 2, 3));
+  EXPECT_EQ(r.result, -1);
+  EXPECT_EQ(r.printed, invalid("order.h5"));
+  EXPECT_EQ(std::string(r.head.comment_line), "EMU test run" + std::string(50, ' '));
+  EXPECT_EQ(std::string(r.head.stop_time), "14:00:00");
+  EXPECT_EQ(std::string(r.head.summary_line, 10), "Cu        ");
+  EXPECT_EQ(std::string(r.head.summary_line + 20, 7), "   300K");
+}
+
+// Texts that libNeXus would read past its own buffer (a variable-length string, an array of
+// strings) are refused unread; under the address sanitizer an overrun would end the test.
+TEST(NexusReader, Hdf5TextsLibNexusCannotSizeAreRefused) {
+  const std::string notes = "text notes EMU test run";
+  const std::string temperature = "data temperature float32 1 300";
+  const std::string many(300, 'v');
+  struct Case {
+    const char* name;
+    Edits edits;
+    bool notes_read;
+    std::string before;  // printed before "Invalid nexus file"
+  } cases[] = {
+      {"vlen_notes.h5", {{notes, {"h5vlen /run/notes " + many}}}, false, ""},
+      {"array_notes.h5", {{notes, {"h5strings /run/notes 3 " + many}}}, false, ""},
+      {"vlen_start.h5", {{kStart, {"h5vlen /run/start_time 2008-05-07T13:45:10"}}}, true, ""},
+      {"vlen_temperature.h5",
+       {{temperature, {"h5vlen /run/sample/temperature " + many}}, {"attr units text K", {}}},
+       true,
+       "Unsupported \"temperature\" data section: text where a number belongs\n"},
+  };
+  for (const Case& c : cases) {
+    Read r = write_and_read(c.name, true, emu_with(c.edits));
+    EXPECT_EQ(r.result, -1) << c.name;
+    EXPECT_EQ(r.printed, c.before + invalid(c.name)) << c.name;
+    EXPECT_EQ(r.head.comment_line[0], c.notes_read ? 'E' : '#') << c.name;
   }
 }
 
