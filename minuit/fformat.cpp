@@ -38,8 +38,10 @@ std::string ff(int w, int d, double x) {
   }
   if (static_cast<int>(s.size()) > w) {
     // Drop the optional leading zero before giving up.
-    if (s.compare(0, 2, "0.") == 0) s.erase(0, 1);
-    else if (s.compare(0, 3, "-0.") == 0) s.erase(1, 1);
+    if (s.compare(0, 2, "0.") == 0)
+      s.erase(0, 1);
+    else if (s.compare(0, 3, "-0.") == 0)
+      s.erase(1, 1);
   }
   return right(w, s);
 }

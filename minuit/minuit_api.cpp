@@ -53,15 +53,15 @@ extern "C" void mnseti_(const char* ctitle, size_t ctitle_len) {
 extern "C" void mnparm_(int* num, const char* chnam, double* stval, double* step, double* bnd1,
                         double* bnd2, int* ierflg, size_t chnam_len) {
   mn::State& s = engine();
-  const int r = mn::define_parameter(s, *num - 1, mn::fortran_text(chnam, chnam_len), *stval,
-                                     *step, *bnd1, *bnd2);
+  const int r = mn::define_parameter(s, *num - 1, mn::fortran_text(chnam, chnam_len), *stval, *step,
+                                     *bnd1, *bnd2);
   if (ierflg != nullptr) *ierflg = r;
 }
 
 extern "C" void mnexcm_(minuit_fcn fcn, const char* chcom, double* arglis, int* narg, int* ierflg,
                         minuit_futil futil, size_t chcom_len) {
   mn::State& s = engine();
-  const int n = narg != nullptr ? std::max(*narg, 0) : 0;
+  const int n = narg != nullptr && arglis != nullptr ? std::max(*narg, 0) : 0;
   const int r = mn::execute(s, mn::Fcn{fcn, futil}, mn::fortran_text(chcom, chcom_len),
                             n > 0 ? arglis : nullptr, std::min(n, mn::kMaxArgs));
   if (ierflg != nullptr) *ierflg = r;
@@ -90,14 +90,14 @@ extern "C" void mnemat_(double* emat, int* ndim) {
   mn::external_covariance(engine(), emat, *ndim, true);
 }
 
-extern "C" void mnpout_(int* num, char* chnam, double* val, double* err, double* bnd1,
-                        double* bnd2, int* ivarbl, size_t chnam_len) {
+extern "C" void mnpout_(int* num, char* chnam, double* val, double* err, double* bnd1, double* bnd2,
+                        int* ivarbl, size_t chnam_len) {
   const mn::State& s = engine();
   *val = *err = *bnd1 = *bnd2 = 0.0;
   *ivarbl = -1;
   const int k = mn::external_of(s, *num);
-  const std::string name = k >= 0 && s.par[k].kind != mn::kUndefinedPar ? s.par[k].name
-                                                                         : "undefined ";
+  const std::string name =
+      k >= 0 && s.par[k].kind != mn::kUndefinedPar ? s.par[k].name : "undefined ";
   if (chnam != nullptr)
     for (size_t c = 0; c < chnam_len; ++c) chnam[c] = c < name.size() ? name[c] : ' ';
   if (k < 0 || s.par[k].kind == mn::kUndefinedPar) return;

@@ -238,7 +238,8 @@ void set_command(State& s, const Fcn& f, int which, int nargs) {
         }
         for (int i = 0; i < s.npar(); ++i) {
           const double gnum = s.grd[i] / dxdi(s, i);
-          const double tol = std::max(1e-3 * (std::fabs(gnum) + std::fabs(user[i])), 1e-6 * (std::fabs(s.amin) + s.up));
+          const double tol = std::max(1e-3 * (std::fabs(gnum) + std::fabs(user[i])),
+                                      1e-6 * (std::fabs(s.amin) + s.up));
           const bool ok = std::fabs(gnum - user[i]) <= tol;
           agree = agree && ok;
           if (s.print_level >= 1)
@@ -266,8 +267,10 @@ void set_command(State& s, const Fcn& f, int which, int nargs) {
       return;
     }
     case 10:
-      if (to_int(w[0]) >= 50) s.page_width = to_int(w[0]);
-      else out(s, " PAGE WIDTH MUST BE AT LEAST 50.  IGNORED.");
+      if (to_int(w[0]) >= 50)
+        s.page_width = to_int(w[0]);
+      else
+        out(s, " PAGE WIDTH MUST BE AT LEAST 50.  IGNORED.");
       return;
     case 11:
       s.page_lines = std::max(to_int(w[0]), 0);
@@ -324,8 +327,7 @@ int set_limits(State& s, const double* w, int nargs) {
   auto remove_limits = [&](int kk) {
     Parameter& p = s.par[kk];
     if (p.kind != kLimited) return;
-    if (s.print_level > 0)
-      out(s, " LIMITS REMOVED FROM PARAMETER" + fi(4, kk + 1L));
+    if (s.print_level > 0) out(s, " LIMITS REMOVED FROM PARAMETER" + fi(4, kk + 1L));
     const int i = p.internal;
     if (i >= 0) {
       const double d = dxdi(s, i);
@@ -395,8 +397,8 @@ void save(State& s) {
       err = s.werr[p.internal];
     else if (p.kind > 0)
       err = p.saved_werr;
-    std::string line = " " + fi(5, k + 1L) + "'" + p.name + "'" + fe(13, 5, s.u[k]) +
-                       fe(13, 5, err);
+    std::string line =
+        " " + fi(5, k + 1L) + "'" + p.name + "'" + fe(13, 5, s.u[k]) + fe(13, 5, err);
     if (p.kind == kLimited) line += fe(13, 5, p.lower) + fe(13, 5, p.upper);
     lines.push_back(line);
   }
@@ -471,7 +473,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
   }
   int ierflg = 0;
   switch (found) {
-    case 0:  // MINIMIZE
+    case 0:    // MINIMIZE
     case 3: {  // MIGRAD
       long nf = s.nfcn;
       s.apsi = s.epsi;
@@ -503,6 +505,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       for (;;) {
         ensure_covariance(s, f, "MINOS");
         minos(s, f);
+        if (s.call_limit) ierflg = 4;  // a side ran out of calls
         if (!s.new_minimum) break;
         reset(s, 0);
         migrad(s, f);
@@ -521,8 +524,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       size_t at = 0;
       const int which = subcommand_index(cword, &at);
       if (which < 0) {
-        out(s, " " + cword + ": UNKNOWN " + (found == 5 ? "SET" : "SHOW") +
-                   " SUBCOMMAND IGNORED.");
+        out(s, " " + cword + ": UNKNOWN " + (found == 5 ? "SET" : "SHOW") + " SUBCOMMAND IGNORED.");
         if (found == 6) {
           out(s, " SHOW ALL ALLOWED SUBCOMMANDS:");
           for (int i = 0; i < 26; ++i) show(s, f, i);
@@ -580,8 +582,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
             }
           }
         }
-        if (!ok && s.print_level >= 0)
-          out(s, " PARAMETER" + fi(4, iext) + why + " IGNORED.");
+        if (!ok && s.print_level >= 0) out(s, " PARAMETER" + fi(4, iext) + why + " IGNORED.");
       }
       if (freed || fixed) reset(s, 0);
       if (freed) {
@@ -733,9 +734,13 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       break;
     default:  // obsolete commands
       out(s, " OBSOLETE COMMAND:" + cword + "   PLEASE USE " +
-                 (found == 27 ? "SHOW COVARIANCE" : found == 28 ? "SET PRINTOUT" :
-                  found == 29 ? "SET GRADIENT" : found == 30 ? "SHOW COVARIANCE" :
-                  found == 31 ? "SET ERRDEF" : found == 32 ? "SET LIMITS" : "SAVE"));
+                 (found == 27   ? "SHOW COVARIANCE"
+                  : found == 28 ? "SET PRINTOUT"
+                  : found == 29 ? "SET GRADIENT"
+                  : found == 30 ? "SHOW COVARIANCE"
+                  : found == 31 ? "SET ERRDEF"
+                  : found == 32 ? "SET LIMITS"
+                                : "SAVE"));
       if (found == 28 || found == 29 || found == 31 || found == 32) {
         static const int kSetOf[] = {0, 5, 7, 0, 8, 2};
         set_command(s, f, kSetOf[found - 27], nargs);
@@ -757,196 +762,223 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelp[] = {
-    {"MIG", " ***>MIGrad  [maxcalls]  [tolerance]\n"
-            " Causes minimization of the function by the method of Migrad,\n"
-            " the most efficient and complete single method, recommended\n"
-            " for general functions (see also MINImize).\n"
-            " The minimization produces as a by-product the error matrix\n"
-            " of the parameters, which is usually reliable unless warning\n"
-            " messages are produced.\n"
-            " The optional argument [maxcalls] specifies the (approximate)\n"
-            " maximum number of function calls after which the calculation\n"
-            " will be stopped even if it has not yet converged.\n"
-            " The optional argument [tolerance] specifies required tolerance\n"
-            " on the function value at the minimum.\n"
-            " The default tolerance is 0.1, and the minimization will stop\n"
-            " when the estimated vertical distance to the minimum (EDM) is\n"
-            " less than 0.001*[tolerance]*UP (see [SET ERRordef])."},
-    {"MIN", " ***>MINImize  [maxcalls] [tolerance]\n"
-            " Causes minimization of the function by the method of Migrad,\n"
-            " as does the MIGrad command, but switches to the SIMplex method\n"
-            " if Migrad fails to converge. Arguments are as for MIGrad.\n"
-            " Note that command requires four characters to be unambiguous."},
-    {"MINO", " ***>MINOs  [maxcalls]  [parno] [parno] ...\n"
-             " Causes a Minos error analysis to be performed on the parameters\n"
-             " whose numbers [parno] are specified. If none are specified,\n"
-             " Minos errors are calculated for all variable parameters.\n"
-             " Minos errors may be expensive to calculate, but are very\n"
-             " reliable since they take account of non-linearities in the\n"
-             " problem as well as parameter correlations, and are in general\n"
-             " asymmetric.\n"
-             " The optional argument [maxcalls] specifies the (approximate)\n"
-             " maximum number of function calls per parameter requested,\n"
-             " after which the calculation will stop for that parameter."},
-    {"SIM", " ***>SIMplex  [maxcalls]  [tolerance]\n"
-            " Performs a function minimization using the simplex method of\n"
-            " Nelder and Mead. Minimization terminates either when the\n"
-            " function has been called (approximately) [maxcalls] times,\n"
-            " or when the estimated vertical distance to minimum (EDM) is\n"
-            " less than [tolerance].\n"
-            " The default value of [tolerance] is 0.1*UP(see SET ERRordef)."},
-    {"SEE", " ***>SEEk  [maxcalls]  [devs]\n"
-            " Causes a Monte Carlo minimization of the function, by choosing\n"
-            " random values of the variable parameters, chosen uniformly\n"
-            " over a hypercube centered at the current best value.\n"
-            " The region size is by default 3, but can be changed by [devs]."},
-    {"SCA", " ***>SCAn  [parno]  [numpts] [from]  [to]\n"
-            " Scans the value of the user function by varying parameter\n"
-            " number [parno], leaving all other parameters fixed at the\n"
-            " current value. If [parno] is not specified, all variable\n"
-            " parameters are scanned in sequence.\n"
-            " The number of points [numpts] in the scan is 40 by default,\n"
-            " and cannot exceed 100. The range of the scan is by default\n"
-            " 2 standard deviations on each side of the current best value,\n"
-            " but can be specified as from [from] to [to].\n"
-            " After each scan, if a new minimum is found, the best parameter\n"
-            " values are retained as start values for future scans or\n"
-            " minimizations. The curve resulting from each scan is plotted\n"
-            " on the output unit in order to show the approximate behaviour\n"
-            " of the function."},
-    {"HES", " ***>HESse  [maxcalls]\n"
-            " Calculate, by finite differences, the Hessian or error matrix.\n"
-            "  That is, it calculates the full matrix of second derivatives\n"
-            " of the function with respect to the currently variable\n"
-            " parameters, and inverts it, printing out the resulting error\n"
-            " matrix. The optional argument [maxcalls] specifies the\n"
-            " (approximate) maximum number of function calls after which\n"
-            " the calculation will be stopped."},
-    {"IMP", " ***>IMProve  [maxcalls]\n"
-            " If a previous minimization has converged, and the current\n"
-            " values of the parameters therefore correspond to a local\n"
-            " minimum of the function, this command requests a search for\n"
-            " additional distinct local minima.\n"
-            " The optional argument [maxcalls] specifies the (approximate)\n"
-            " maximum number of function calls after which the calculation\n"
-            " will be stopped."},
-    {"CON", " ***>CONtour  [par1]  [par2]  [devs]  [ngrid]\n"
-            " Instructs Minuit to trace contour lines of the user function\n"
-            " with respect to the two parameters whose external numbers\n"
-            " are [par1] and [par2].\n"
-            " Other variable parameters of the function, if any, will have\n"
-            " their values fixed at the current values during the contour\n"
-            " tracing. The optional parameter [devs] (default value 2.)\n"
-            " gives the number of standard deviations in each parameter\n"
-            " which should lie entirely within the plotting area.\n"
-            " Optional parameter [ngrid] (default value 25 unless page\n"
-            " size is too small) determines the resolution of the plot,\n"
-            " i.e. the number of rows and columns of the grid at which the\n"
-            " function will be evaluated."},
-    {"MNC", " ***>MNContour  [par1] [par2] [npts]\n"
-            " Calculates one function contour of FCN with respect to\n"
-            " parameters par1 and par2, with FCN minimized always with\n"
-            " respect to all other NPAR-2 variable parameters (if any).\n"
-            " Minuit will try to find npts points on the contour (default 20)\n"
-            " If only two parameters are variable at the time, it is not\n"
-            " necessary to specify their numbers. To calculate more than\n"
-            " one contour, it is necessary to SET ERRordef to the appropriate\n"
-            " value and issue the MNContour command for each contour."},
-    {"FIX", " ***>FIX} <parno> [parno] ... [parno]\n"
-            " Causes parameter(s) <parno> to be removed from the list of\n"
-            " variable parameters, and their value(s) will remain constant\n"
-            " during subsequent minimizations, etc., until another command\n"
-            " changes their value(s) or status."},
-    {"REL", " ***>RELease  <parno> [parno] ... [parno]\n"
-            " If <parno> is the number of a previously variable parameter\n"
-            " which has been fixed by a command: FIX <parno>, then that\n"
-            " parameter will return to variable status.  Otherwise a warning\n"
-            " message is printed and the command is ignored.\n"
-            " Note that this command operates only on parameters which were\n"
-            " at one time variable and have been FIXed. It cannot make\n"
-            " constant parameters variable; that must be done by redefining\n"
-            " the parameter with a PARameters command."},
-    {"RES", " ***>REStore  [code]\n"
-            " If no [code] is specified, this command restores all previously\n"
-            " FIXed parameters to variable status. If [code]=1, then only\n"
-            " the last parameter FIXed is restored to variable status.\n"
-            " If code is neither zero nor one, the command is ignored."},
-    {"CAL", " ***>CALl fcn  [iflag]\n"
-            " Instructs Minuit to call the user function with the given\n"
-            " value of IFLAG (default 1)."},
-    {"CLE", " ***>CLEar\n"
-            " Resets all parameter names and values to undefined.\n"
-            " Must normally be followed by a PARameters command or\n"
-            " equivalent, in order to define parameter values."},
-    {"SAV", " ***>SAVe\n"
-            " Causes the current parameter values to be saved on a file in\n"
-            " such a format that they can be read in again as Minuit\n"
-            " parameter definitions. If the covariance matrix exists, it is\n"
-            " also output in such a format. The unit number is by default 7,\n"
-            " or that specified by the user in his call to MINTIO or\n"
-            " MNINIT. The user is responsible for opening the file previous\n"
-            " to issuing the [SAVe] command (except where this can be done\n"
-            " interactively)."},
-    {"STA", " ***>STAndard\n"
-            " Causes Minuit to execute the Fortran instruction CALL STAND\n"
-            " where STAND is a subroutine supplied by the user."},
-    {"TOP", " ***>TOPofpage\n"
-            " Causes Minuit to write the character specified in a\n"
-            " SET PAGethrow command (default = 1) to column 1 of the output\n"
-            " file, which may or may not position your output medium to\n"
-            " the top of a page depending on the device and system."},
-    {"JUM", " ***>JUMp  [step]\n"
-            " Causes the parameters to jump randomly by [step] (default 2)\n"
-            " standard deviations from the current minimum, and the\n"
-            " function to be evaluated there."},
-    {"END", " ***>END\n"
-            " Signals the end of a data block (i.e., the end of a fit),\n"
-            " and implies that execution should continue, because another\n"
-            " Data Block follows. A Data Block is a set of Minuit data\n"
-            " consisting of\n"
-            "     (1) A Title,\n"
-            "     (2) One or more Parameter Definitions,\n"
-            "     (3) A blank line, and\n"
-            "     (4) A set of Minuit Commands.\n"
-            " The END command is used when more than one Data Block is to\n"
-            " be used with the same FCN function. It first causes Minuit\n"
-            " to issue a CALL FCN with IFLAG=3, in order to allow FCN to\n"
-            " perform any calculations associated with the final fitted\n"
-            " parameter values, unless a CALL FCN 3 command has already\n"
-            " been executed at the current FCN value."},
-    {"EXI", " ***>EXIT\n"
-            " Signals the end of execution.\n"
-            " The EXIT command first causes Minuit to issue a CALL FCN\n"
-            " with IFLAG=3, to allow FCN to perform any calculations\n"
-            " associated with the final fitted parameter values, unless a\n"
-            " CALL FCN 3 command has already been executed at the current\n"
-            " FCN value."},
-    {"RET", " ***>RETurn\n"
-            " Signals the end of a data block, and instructs Minuit to return\n"
-            " to the program which called it. The RETurn command first\n"
-            " causes Minuit to CALL FCN with IFLAG=3, in order to allow FCN\n"
-            " to perform any calculations associated with the final fitted\n"
-            " parameter values, unless a CALL FCN 3 command has already been\n"
-            " executed at the current FCN value."},
-    {"STO", " ***>STOP\n"
-            " Same as EXIT."},
-    {"SET", " ***>SET <option_name>\n"
-            "  SET BATch\n  SET EPSmachine <accuracy>\n  SET ERRordef <up>\n"
-            "  SET GRAdient  [force]\n  SET INPut  [unitno]  [filename]\n"
-            "  SET INTeractive\n  SET LIMits  [parno]  [lolim]  [uplim]\n"
-            "  SET LINes  [nlines]\n  SET NOGradient\n  SET NOWarnings\n"
-            "  SET OUTputfile  <unitno>\n  SET PAGethrow  <integer>\n"
-            "  SET PARameter  <parno>  <value>\n  SET PRIntout  <level>\n"
-            "  SET RANdomgenerator  <seed>\n  SET STRategy  <level>\n  SET TITle\n"
-            "  SET WARnings\n  SET WIDthpage  <width>"},
-    {"SHO", " ***>SHOw  <option_name>\n"
-            "  All SET XXXX commands have a corresponding SHOw XXXX command.\n"
-            "  In addition, the SHOw commands listed starting here have no\n"
-            "  corresponding SET command for obvious reasons.\n"
-            "  SHOw CORrelations\n  SHOw COVariance\n  SHOw EIGenvalues\n"
-            "  SHOw FCNvalue\n  SHOw MINos\n  SHOw PARameters\n  SHOw VERsion"},
-    {"HEL", " ***>HELP  [command]\n"
-            " Without an argument, lists the commands; with one, describes it."},
+    {"MIG",
+     " ***>MIGrad  [maxcalls]  [tolerance]\n"
+     " Causes minimization of the function by the method of Migrad,\n"
+     " the most efficient and complete single method, recommended\n"
+     " for general functions (see also MINImize).\n"
+     " The minimization produces as a by-product the error matrix\n"
+     " of the parameters, which is usually reliable unless warning\n"
+     " messages are produced.\n"
+     " The optional argument [maxcalls] specifies the (approximate)\n"
+     " maximum number of function calls after which the calculation\n"
+     " will be stopped even if it has not yet converged.\n"
+     " The optional argument [tolerance] specifies required tolerance\n"
+     " on the function value at the minimum.\n"
+     " The default tolerance is 0.1, and the minimization will stop\n"
+     " when the estimated vertical distance to the minimum (EDM) is\n"
+     " less than 0.001*[tolerance]*UP (see [SET ERRordef])."},
+    {"MIN",
+     " ***>MINImize  [maxcalls] [tolerance]\n"
+     " Causes minimization of the function by the method of Migrad,\n"
+     " as does the MIGrad command, but switches to the SIMplex method\n"
+     " if Migrad fails to converge. Arguments are as for MIGrad.\n"
+     " Note that command requires four characters to be unambiguous."},
+    {"MINO",
+     " ***>MINOs  [maxcalls]  [parno] [parno] ...\n"
+     " Causes a Minos error analysis to be performed on the parameters\n"
+     " whose numbers [parno] are specified. If none are specified,\n"
+     " Minos errors are calculated for all variable parameters.\n"
+     " Minos errors may be expensive to calculate, but are very\n"
+     " reliable since they take account of non-linearities in the\n"
+     " problem as well as parameter correlations, and are in general\n"
+     " asymmetric.\n"
+     " The optional argument [maxcalls] specifies the (approximate)\n"
+     " maximum number of function calls per parameter requested,\n"
+     " after which the calculation will stop for that parameter."},
+    {"SIM",
+     " ***>SIMplex  [maxcalls]  [tolerance]\n"
+     " Performs a function minimization using the simplex method of\n"
+     " Nelder and Mead. Minimization terminates either when the\n"
+     " function has been called (approximately) [maxcalls] times,\n"
+     " or when the estimated vertical distance to minimum (EDM) is\n"
+     " less than [tolerance].\n"
+     " The default value of [tolerance] is 0.1*UP(see SET ERRordef)."},
+    {"SEE",
+     " ***>SEEk  [maxcalls]  [devs]\n"
+     " Causes a Monte Carlo minimization of the function, by choosing\n"
+     " random values of the variable parameters, chosen uniformly\n"
+     " over a hypercube centered at the current best value.\n"
+     " The region size is by default 3, but can be changed by [devs]."},
+    {"SCA",
+     " ***>SCAn  [parno]  [numpts] [from]  [to]\n"
+     " Scans the value of the user function by varying parameter\n"
+     " number [parno], leaving all other parameters fixed at the\n"
+     " current value. If [parno] is not specified, all variable\n"
+     " parameters are scanned in sequence.\n"
+     " The number of points [numpts] in the scan is 40 by default,\n"
+     " and cannot exceed 100. The range of the scan is by default\n"
+     " 2 standard deviations on each side of the current best value,\n"
+     " but can be specified as from [from] to [to].\n"
+     " After each scan, if a new minimum is found, the best parameter\n"
+     " values are retained as start values for future scans or\n"
+     " minimizations. The curve resulting from each scan is plotted\n"
+     " on the output unit in order to show the approximate behaviour\n"
+     " of the function."},
+    {"HES",
+     " ***>HESse  [maxcalls]\n"
+     " Calculate, by finite differences, the Hessian or error matrix.\n"
+     "  That is, it calculates the full matrix of second derivatives\n"
+     " of the function with respect to the currently variable\n"
+     " parameters, and inverts it, printing out the resulting error\n"
+     " matrix. The optional argument [maxcalls] specifies the\n"
+     " (approximate) maximum number of function calls after which\n"
+     " the calculation will be stopped."},
+    {"IMP",
+     " ***>IMProve  [maxcalls]\n"
+     " If a previous minimization has converged, and the current\n"
+     " values of the parameters therefore correspond to a local\n"
+     " minimum of the function, this command requests a search for\n"
+     " additional distinct local minima.\n"
+     " The optional argument [maxcalls] specifies the (approximate)\n"
+     " maximum number of function calls after which the calculation\n"
+     " will be stopped."},
+    {"CON",
+     " ***>CONtour  [par1]  [par2]  [devs]  [ngrid]\n"
+     " Instructs Minuit to trace contour lines of the user function\n"
+     " with respect to the two parameters whose external numbers\n"
+     " are [par1] and [par2].\n"
+     " Other variable parameters of the function, if any, will have\n"
+     " their values fixed at the current values during the contour\n"
+     " tracing. The optional parameter [devs] (default value 2.)\n"
+     " gives the number of standard deviations in each parameter\n"
+     " which should lie entirely within the plotting area.\n"
+     " Optional parameter [ngrid] (default value 25 unless page\n"
+     " size is too small) determines the resolution of the plot,\n"
+     " i.e. the number of rows and columns of the grid at which the\n"
+     " function will be evaluated."},
+    {"MNC",
+     " ***>MNContour  [par1] [par2] [npts]\n"
+     " Calculates one function contour of FCN with respect to\n"
+     " parameters par1 and par2, with FCN minimized always with\n"
+     " respect to all other NPAR-2 variable parameters (if any).\n"
+     " Minuit will try to find npts points on the contour (default 20)\n"
+     " If only two parameters are variable at the time, it is not\n"
+     " necessary to specify their numbers. To calculate more than\n"
+     " one contour, it is necessary to SET ERRordef to the appropriate\n"
+     " value and issue the MNContour command for each contour."},
+    {"FIX",
+     " ***>FIX} <parno> [parno] ... [parno]\n"
+     " Causes parameter(s) <parno> to be removed from the list of\n"
+     " variable parameters, and their value(s) will remain constant\n"
+     " during subsequent minimizations, etc., until another command\n"
+     " changes their value(s) or status."},
+    {"REL",
+     " ***>RELease  <parno> [parno] ... [parno]\n"
+     " If <parno> is the number of a previously variable parameter\n"
+     " which has been fixed by a command: FIX <parno>, then that\n"
+     " parameter will return to variable status.  Otherwise a warning\n"
+     " message is printed and the command is ignored.\n"
+     " Note that this command operates only on parameters which were\n"
+     " at one time variable and have been FIXed. It cannot make\n"
+     " constant parameters variable; that must be done by redefining\n"
+     " the parameter with a PARameters command."},
+    {"RES",
+     " ***>REStore  [code]\n"
+     " If no [code] is specified, this command restores all previously\n"
+     " FIXed parameters to variable status. If [code]=1, then only\n"
+     " the last parameter FIXed is restored to variable status.\n"
+     " If code is neither zero nor one, the command is ignored."},
+    {"CAL",
+     " ***>CALl fcn  [iflag]\n"
+     " Instructs Minuit to call the user function once, with IFLAG\n"
+     " equal to [iflag]. IFLAG 3 counts as the final call; an IFLAG\n"
+     " above 5 also makes Minuit forget its current minimum."},
+    {"CLE",
+     " ***>CLEar\n"
+     " Resets all parameter names and values to undefined.\n"
+     " Must normally be followed by a PARameters command or\n"
+     " equivalent, in order to define parameter values."},
+    {"SAV",
+     " ***>SAVe\n"
+     " Causes the current parameter values to be saved on a file in\n"
+     " such a format that they can be read in again as Minuit\n"
+     " parameter definitions. If the covariance matrix exists, it is\n"
+     " also output in such a format. The unit number is by default 7,\n"
+     " or that specified by the user in his call to MINTIO or\n"
+     " MNINIT. The user is responsible for opening the file previous\n"
+     " to issuing the [SAVe] command (except where this can be done\n"
+     " interactively)."},
+    {"STA",
+     " ***>STAndard\n"
+     " Causes Minuit to execute the Fortran instruction CALL STAND\n"
+     " where STAND is a subroutine supplied by the user."},
+    {"TOP",
+     " ***>TOPofpage\n"
+     " Causes Minuit to write the character specified in a\n"
+     " SET PAGethrow command (default = 1) to column 1 of the output\n"
+     " file, which may or may not position your output medium to\n"
+     " the top of a page depending on the device and system."},
+    {"JUM",
+     " ***>JUMp  [step]\n"
+     " Causes the parameters to jump randomly by [step] (default 2)\n"
+     " standard deviations from the current minimum, and the\n"
+     " function to be evaluated there."},
+    {"END",
+     " ***>END\n"
+     " Signals the end of a data block (i.e., the end of a fit),\n"
+     " and implies that execution should continue, because another\n"
+     " Data Block follows. A Data Block is a set of Minuit data\n"
+     " consisting of\n"
+     "     (1) A Title,\n"
+     "     (2) One or more Parameter Definitions,\n"
+     "     (3) A blank line, and\n"
+     "     (4) A set of Minuit Commands.\n"
+     " The END command is used when more than one Data Block is to\n"
+     " be used with the same FCN function. It first causes Minuit\n"
+     " to issue a CALL FCN with IFLAG=3, in order to allow FCN to\n"
+     " perform any calculations associated with the final fitted\n"
+     " parameter values, unless a CALL FCN 3 command has already\n"
+     " been executed at the current FCN value."},
+    {"EXI",
+     " ***>EXIT\n"
+     " Signals the end of execution.\n"
+     " The EXIT command first causes Minuit to issue a CALL FCN\n"
+     " with IFLAG=3, to allow FCN to perform any calculations\n"
+     " associated with the final fitted parameter values, unless a\n"
+     " CALL FCN 3 command has already been executed at the current\n"
+     " FCN value."},
+    {"RET",
+     " ***>RETurn\n"
+     " Signals the end of a data block, and instructs Minuit to return\n"
+     " to the program which called it. The RETurn command first\n"
+     " causes Minuit to CALL FCN with IFLAG=3, in order to allow FCN\n"
+     " to perform any calculations associated with the final fitted\n"
+     " parameter values, unless a CALL FCN 3 command has already been\n"
+     " executed at the current FCN value."},
+    {"STO",
+     " ***>STOP\n"
+     " Same as EXIT."},
+    {"SET",
+     " ***>SET <option_name>\n"
+     "  SET BATch\n  SET EPSmachine <accuracy>\n  SET ERRordef <up>\n"
+     "  SET GRAdient  [force]\n  SET INPut  [unitno]  [filename]\n"
+     "  SET INTeractive\n  SET LIMits  [parno]  [lolim]  [uplim]\n"
+     "  SET LINes  [nlines]\n  SET NOGradient\n  SET NOWarnings\n"
+     "  SET OUTputfile  <unitno>\n  SET PAGethrow  <integer>\n"
+     "  SET PARameter  <parno>  <value>\n  SET PRIntout  <level>\n"
+     "  SET RANdomgenerator  <seed>\n  SET STRategy  <level>\n  SET TITle\n"
+     "  SET WARnings\n  SET WIDthpage  <width>"},
+    {"SHO",
+     " ***>SHOw  <option_name>\n"
+     "  All SET XXXX commands have a corresponding SHOw XXXX command.\n"
+     "  In addition, the SHOw commands listed starting here have no\n"
+     "  corresponding SET command for obvious reasons.\n"
+     "  SHOw CORrelations\n  SHOw COVariance\n  SHOw EIGenvalues\n"
+     "  SHOw FCNvalue\n  SHOw MINos\n  SHOw PARameters\n  SHOw VERsion"},
+    {"HEL",
+     " ***>HELP  [command]\n"
+     " Without an argument, lists the commands; with one, describes it."},
 };
 
 void help(State& s, const std::string& topic) {

@@ -56,7 +56,6 @@ double random_uniform(State& s);
 void out(const State& s, const std::string& line);
 void warn(const State& s, char kind, const std::string& routine, const std::string& message);
 void print_banner(const State& s);
-void print_parameter_definition(State& s, int k, double value, double step);
 void print_status(State& s, int code);
 void print_matrix(State& s, int code);
 void print_eigenvalues(State& s);

@@ -14,9 +14,9 @@ namespace {
 constexpr size_t kRecordLength = 80;
 constexpr int kMaxBadCommands = 100;
 
-const char* const kPrompts[3] = {" ENTER MINUIT TITLE, or \"SET INPUT n\" : ",
-                                 " ENTER MINUIT PARAMETER DEFINITION:     ",
-                                 " ENTER MINUIT COMMAND:                  "};
+const char* const kPrompts[3] = {
+    " ENTER MINUIT TITLE, or \"SET INPUT n\" : ", " ENTER MINUIT PARAMETER DEFINITION:     ",
+    " ENTER MINUIT COMMAND:                  "};
 
 enum Outcome {
   kOk = 0,
@@ -171,7 +171,8 @@ int define_from_record(State& s, const std::string& record) {
     ++nv;
   }
   if (!(num >= 1 && num <= kMaxExt)) {
-    out(s, " MINUIT USER ERROR.  PARAMETER NUMBER IS" + fi(11, std::isfinite(num) ? static_cast<long>(num) : 0L));
+    out(s, " MINUIT USER ERROR.  PARAMETER NUMBER IS" +
+               fi(11, std::isfinite(num) ? static_cast<long>(num) : 0L));
     return 1;
   }
   return define_parameter(s, static_cast<int>(num) - 1, name, v[0], v[1], v[2], v[3]);
@@ -180,22 +181,65 @@ int define_from_record(State& s, const std::string& record) {
 class Reader {
  public:
   explicit Reader(State& s) : s_(s) {}
-  // False at the end of the input (two ends of file in a row).
+  // False at the end of the input (two ends of file in a row on the primary unit).
   bool next(int prompt, std::string* record) {
     for (;;) {
-      if (s_.interactive) out(s_, kPrompts[prompt]);
+      if (s_.interactive && units_.empty()) out(s_, kPrompts[prompt]);
       if (read_record(s_.isysrd, record, kRecordLength) == ReadResult::kRecord) {
         ends_ = 0;
         return true;
       }
+      if (!units_.empty()) {
+        // The end of a SET INPUT file: back to the unit before it.
+        out(s_, " END OF DATA ON UNIT NO." + fi(3, s_.isysrd));
+        close_unit(s_.isysrd);
+        s_.isysrd = units_.back();
+        units_.pop_back();
+        continue;
+      }
       if (++ends_ >= 2) return false;
     }
+  }
+  // SET INPUT n [file]: further records from that file until its end.
+  void switch_to(long unit, const std::string& name) {
+    if (name.empty() || !open_input_unit(unit, name)) {
+      out(s_, " UNIT" + fi(4, unit) + " IS NOT OPENED." +
+                  (name.empty() ? std::string() : "  CANNOT OPEN FILE: " + name));
+      return;
+    }
+    if (units_.size() >= 10) {
+      close_unit(unit);
+      out(s_, " TOO MANY NESTED SET INPUT COMMANDS.  IGNORED.");
+      return;
+    }
+    units_.push_back(s_.isysrd);
+    s_.isysrd = unit;
+    if (s_.print_level >= 0) out(s_, " INPUT NOW BEING READ FROM UNIT" + fi(4, unit) + ": " + name);
   }
 
  private:
   State& s_;
   int ends_ = 0;
+  std::vector<long> units_;
 };
+
+// SET INPUT's unit number and file name (the words after the number, quotes removed).
+void set_input(State& s, Reader& in, const std::string& record) {
+  const std::vector<std::string> fields = split_fields(record);
+  double unit = 0;
+  std::string name;
+  size_t k = 2;
+  if (fields.size() > k && parse_number(fields[k], &unit)) ++k;
+  for (; k < fields.size(); ++k) name += (name.empty() ? "" : " ") + fields[k];
+  name.erase(std::remove(name.begin(), name.end(), '\''), name.end());
+  if (!(unit >= 1 && unit <= 99) || unit == 5 || unit == 6 || unit == s.isyssa) {
+    if (unit == 5 && name.empty()) return;  // already the standard input
+    out(s, " SET INPUT: UNIT" + fi(4, std::isfinite(unit) ? static_cast<long>(unit) : 0L) +
+               " CANNOT BE USED FOR INPUT.  IGNORED.");
+    return;
+  }
+  in.switch_to(static_cast<long>(unit), name);
+}
 
 void read_parameters(State& s, Reader& in) {
   std::string record;
@@ -207,28 +251,40 @@ void read_parameters(State& s, Reader& in) {
   }
 }
 
+// SET COVARIANCE n, then the lower triangle of the internal matrix in fields of 11 columns,
+// 7 a record, as SAVE writes them (the fields may touch: "0.5333E+01-0.2910E+00").
 void read_covariance(State& s, Reader& in, const std::string& first) {
-  std::vector<double> numbers;
-  auto take = [&](const std::string& text) {
-    for (const std::string& field : split_fields(text)) {
-      double v;
-      if (parse_number(field, &v)) numbers.push_back(v);
-    }
-  };
   const std::string up = upper(first);
-  const size_t p = up.find_first_of("0123456789", up.find("COV"));
-  if (p != std::string::npos) take(first.substr(p));
-  if (numbers.empty()) return;
-  const int n = static_cast<int>(numbers[0]);
-  numbers.erase(numbers.begin());
-  if (n != s.npar() || n <= 0) {
-    out(s, " WRONG NUMBER OF PARAMETERS IN SET COVARIANCE. EXPECTED" + fi(4, s.npar()));
+  const size_t p = up.find_first_of("+-0123456789", up.find("COV"));
+  double count = 0;
+  if (p == std::string::npos || !parse_number(split_fields(first.substr(p)).front(), &count) ||
+      !(count >= 1 && count <= kMaxInt)) {
+    out(s, " SET COVARIANCE: NUMBER OF PARAMETERS MISSING OR INVALID.");
     return;
   }
+  const int n = static_cast<int>(count);
   const size_t need = static_cast<size_t>(n) * (n + 1) / 2;
+  std::vector<double> numbers;
   std::string record;
-  while (numbers.size() < need && in.next(2, &record)) take(record);
+  while (numbers.size() < need && in.next(2, &record)) {
+    for (size_t col = 0; col < record.size() && col + 1 <= 77 && numbers.size() < need; col += 11) {
+      std::string field = record.substr(col, 11);
+      field.erase(std::remove(field.begin(), field.end(), ' '), field.end());
+      if (field.empty()) continue;
+      double v;
+      if (!parse_number(field, &v)) {
+        out(s, " FORMAT ERROR IN COVARIANCE MATRIX: \"" + field + "\"");
+        return;
+      }
+      numbers.push_back(v);
+    }
+  }
   if (numbers.size() < need) return;
+  if (n != s.npar()) {
+    out(s, " COVARIANCE MATRIX FOR" + fi(4, n) + " PARAMETERS, BUT" + fi(4, s.npar()) +
+               " ARE VARIABLE.  IGNORED.");
+    return;
+  }
   size_t k = 0;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) s.V(i, j) = s.V(j, i) = numbers[k++];
@@ -258,7 +314,7 @@ void command_loop(State& s, const Fcn& f) {
         read_covariance(s, in, record);
         break;
       case kSetInput:
-        out(s, " SET INPUT IS NOT AVAILABLE: COMMANDS ARE READ FROM UNIT" + fi(3, s.isysrd));
+        set_input(s, in, record);
         break;
       case kUnreadable:
       case kUnknown:

@@ -71,14 +71,30 @@ FILE* unit_for_writing(long unit) {
   return stream;
 }
 
+bool open_input_unit(long unit, const std::string& name) {
+  if (unit == 5 || unit == 6 || unit == 0) return false;
+  FILE* stream = std::fopen(name.c_str(), "r");
+  if (stream == nullptr) return false;
+  close_unit(unit);
+  opened_units()[unit] = stream;
+  return true;
+}
+
+void close_unit(long unit) {
+  auto it = opened_units().find(unit);
+  if (it == opened_units().end()) return;
+  std::fclose(it->second);
+  opened_units().erase(it);
+}
+
 void write_text(long unit, const std::string& text) {
   FILE* stream = unit_for_writing(unit);
   // A record may hold NUL characters: those go one by one, the rest as text.
   size_t start = 0;
   while (start <= text.size()) {
     const size_t nul = text.find('\0', start);
-    const std::string piece = text.substr(start, nul == std::string::npos ? std::string::npos
-                                                                          : nul - start);
+    const std::string piece =
+        text.substr(start, nul == std::string::npos ? std::string::npos : nul - start);
     if (!piece.empty()) hooks.fputs_fn(piece.c_str(), stream);
     if (nul == std::string::npos) break;
     hooks.putc_fn('\0', stream);

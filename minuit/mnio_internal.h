@@ -12,6 +12,9 @@ enum class ReadResult { kRecord, kEnd };
 FILE* unit_for_writing(long unit);
 void write_text(long unit, const std::string& text);
 void write_line(long unit, const std::string& text);
+// Connects a unit to a file for reading (SET INPUT); false when it cannot be opened.
+bool open_input_unit(long unit, const std::string& name);
+void close_unit(long unit);
 // One record (line) of at most `keep` characters; the rest of the line is skipped.
 ReadResult read_record(long unit, std::string* record, size_t keep);
 

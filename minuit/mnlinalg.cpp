@@ -60,7 +60,8 @@ std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n) {
         const double apr = A(p, r);
         if (apr == 0) continue;
         const double theta = (A(r, r) - A(p, p)) / (2.0 * apr);
-        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double t =
+            (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
         const double c = 1.0 / std::sqrt(t * t + 1), sn = t * c;
         for (int k = 0; k < n; ++k) {
           const double akp = A(k, p), akr = A(k, r);

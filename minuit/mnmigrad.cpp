@@ -627,10 +627,8 @@ void migrad(State& s, const Fcn& f) {
             update_errors(s);
             print_status(s, 3);
           }
-          if (gdgssq == 0)
-            warn(s, 'D', "MIGRAD", "NO CHANGE IN FIRST DERIVATIVES OVER LAST STEP");
-          if (delgam < 0)
-            warn(s, 'D', "MIGRAD", "FIRST DERIVATIVES INCREASING ALONG SEARCH LINE");
+          if (gdgssq == 0) warn(s, 'D', "MIGRAD", "NO CHANGE IN FIRST DERIVATIVES OVER LAST STEP");
+          if (delgam < 0) warn(s, 'D', "MIGRAD", "FIRST DERIVATIVES INCREASING ALONG SEARCH LINE");
           s.status = "IMPROVEMNT";
           const bool rank3 = delgam > gvg;
           if (rank3)
@@ -692,8 +690,7 @@ void migrad(State& s, const Fcn& f) {
           out(s, "");
           out(s, " MIGRAD MINIMIZATION HAS CONVERGED.");
         }
-        if (s.itaur == 0 &&
-            (s.istrat >= 2 || (s.istrat == 1 && s.cov_status < kAccurate))) {
+        if (s.itaur == 0 && (s.istrat >= 2 || (s.istrat == 1 && s.cov_status < kAccurate))) {
           if (s.print_level >= 0) {
             out(s, "");
             out(s, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");

@@ -138,7 +138,8 @@ double to_internal(State& s, int k, double* pext) {
   const double yy2 = yy * yy;
   if (!(yy2 < 1.0 - s.epsma2)) {
     const double a = yy < 0 ? s.vlimlo : s.vlimhi;
-    std::string why = yy < 0 ? " IS AT ITS LOWER ALLOWED LIMIT." : " IS AT ITS UPPER ALLOWED LIMIT.";
+    std::string why =
+        yy < 0 ? " IS AT ITS LOWER ALLOWED LIMIT." : " IS AT ITS UPPER ALLOWED LIMIT.";
     if (yy2 > 1.0) why = " BROUGHT BACK INSIDE LIMITS.";
     *pext = p.lower + 0.5 * (p.upper - p.lower) * (std::sin(a) + 1.0);
     s.limits_hit = true;
@@ -239,8 +240,8 @@ int define_parameter(State& s, int k, const std::string& name, double value, dou
     kind = kFree;
   } else {
     if (s.print_level >= 0)
-      out(s, head + fg(13, 5, value) + fg(13, 5, step) + "  " + fg(13, 5, lower) +
-                 fg(13, 5, upper));
+      out(s,
+          head + fg(13, 5, value) + fg(13, 5, step) + "  " + fg(13, 5, lower) + fg(13, 5, upper));
     kind = kLimited;
   }
   if (kind != kConstant) {

@@ -64,9 +64,9 @@ void print_status(State& s, int code) {
   const std::string cheval = s.amin == kUndefined ? " unknown       " : fg(15, 7, s.amin);
   const std::string chedm = s.edm == kBigEdm ? " unknown  " : fe(10, 2, s.edm);
   out(s, "");
-  out(s, " FCN=" + cheval + " FROM " + pad_right(s.from, 8) + "  STATUS=" +
-             pad_right(s.status, 10) + fi(6, s.nfcn - s.nfcnfr) + " CALLS" + fi(9, s.nfcn) +
-             " TOTAL");
+  out(s, " FCN=" + cheval + " FROM " + pad_right(s.from, 8) +
+             "  STATUS=" + pad_right(s.status, 10) + fi(6, s.nfcn - s.nfcnfr) + " CALLS" +
+             fi(9, s.nfcn) + " TOTAL");
   const int m = s.cov_status;
   if (m == kNoCov || m == kForcedPosDef || s.dcovar == 0) {
     out(s, std::string(21, ' ') + "EDM=" + chedm + "    STRATEGY=" + fi(2, s.istrat) +
@@ -134,10 +134,12 @@ void print_status(State& s, int code) {
         if (p.kind == kLimited && std::fabs(std::cos(s.x[l])) < 0.001) c3 = "** at limit **";
         break;
       default:
-        c2 = p.eminus == 0 ? std::string(14, ' ')
-             : p.eminus == kUndefined ? "   at limit   " : fg(14, 5, p.eminus);
-        c3 = p.eplus == 0 ? std::string(14, ' ')
-             : p.eplus == kUndefined ? "   at limit   " : fg(14, 5, p.eplus);
+        c2 = p.eminus == 0            ? std::string(14, ' ')
+             : p.eminus == kUndefined ? "   at limit   "
+                                      : fg(14, 5, p.eminus);
+        c3 = p.eplus == 0            ? std::string(14, ' ')
+             : p.eplus == kUndefined ? "   at limit   "
+                                     : fg(14, 5, p.eplus);
         break;
     }
     out(s, head + fg(14, 5, s.u[k]) + fg(14, 5, x1) + c2 + c3);
@@ -183,8 +185,8 @@ void print_matrix(State& s, int code) {
       line[j] = denom > 0 ? s.V(i, j) / denom : 0.0;
     }
     nparm = std::min(n, ncoef);
-    std::string row = std::string(6, ' ') + fi(3, s.ext[i] + 1L) + "  " + ff(7, 5, s.globcc[i]) +
-                      " ";
+    std::string row =
+        std::string(6, ' ') + fi(3, s.ext[i] + 1L) + "  " + ff(7, 5, s.globcc[i]) + " ";
     for (int j = 0; j < nparm; ++j) row += ff(6, 3, line[j]);
     out(s, row);
     while (i + 1 > nparm) {
@@ -197,8 +199,6 @@ void print_matrix(State& s, int code) {
   }
   if (cov < kAccurate) out(s, std::string(" ") + cov_message(cov));
 }
-
-void print_parameter_definition(State&, int, double, double) {}
 
 void print_eigenvalues(State& s) {
   const int n = s.npar();

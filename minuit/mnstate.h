@@ -9,9 +9,9 @@
 
 namespace mn {
 
-constexpr int kMaxExt = 150;  // external parameters (MNE)
-constexpr int kMaxInt = 150;  // variable parameters (MNI)
-constexpr int kMaxArgs = 30;  // numeric arguments of one command
+constexpr int kMaxExt = 150;                // external parameters (MNE)
+constexpr int kMaxInt = 150;                // variable parameters (MNI)
+constexpr int kMaxArgs = 30;                // numeric arguments of one command
 constexpr double kUndefined = 1.54321e-33;  // "no minimum yet"; compared by equality
 constexpr double kBigEdm = 123456.0;
 constexpr const char* kVersion = "96.03 ";
@@ -25,9 +25,9 @@ enum CovStatus { kNoCov = 0, kApproximate = 1, kForcedPosDef = 2, kAccurate = 3 
 struct Parameter {
   std::string name = "undefined ";  // always 10 characters
   int kind = kUndefinedPar;
-  double value = 0;   // external value
-  double step = 0;    // step as defined
-  double lower = 0;   // limits, used for kLimited only
+  double value = 0;  // external value
+  double step = 0;   // step as defined
+  double lower = 0;  // limits, used for kLimited only
   double upper = 0;
   int internal = -1;  // 0-based internal number, -1 when not variable
   double eplus = 0;   // MINOS errors
@@ -54,7 +54,7 @@ struct State {
   std::vector<double> v;
   std::vector<double> u = std::vector<double>(kMaxExt, 0.0);    // external values for FCN
   std::vector<double> gin = std::vector<double>(kMaxExt, 0.0);  // FCN's gradient (external)
-  std::vector<int> fixed_stack;                                   // external numbers, last on top
+  std::vector<int> fixed_stack;                                 // external numbers, last on top
 
   double amin = kUndefined;  // current minimum
   double fval3 = 0;          // value of the last IFLAG 3 call
@@ -86,9 +86,9 @@ struct State {
   long migrad_iterations = 0;  // for the benchmark: variable-metric updates done so far
   long seed = 54217137;
   std::string title = "Minuit default title";
-  std::string from = "INPUT   ";       // 8 characters
-  std::string status = "INITIALIZE";   // 10 characters
-  std::string command;                 // last command word (upper case)
+  std::string from = "INPUT   ";      // 8 characters
+  std::string status = "INITIALIZE";  // 10 characters
+  std::string command;                // last command word (upper case)
   std::vector<double> word7 = std::vector<double>(kMaxArgs, 0.0);
 
   int npar() const { return static_cast<int>(ext.size()); }

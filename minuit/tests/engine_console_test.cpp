@@ -229,8 +229,9 @@ TEST(Commands, SetAndShow) {
   define_golden();
   exec("SET STR", {2});
   exec("SHOW STR");
-  EXPECT_NE(captured_output().find(" NOW USING STRATEGY  2 (MAKE SURE MINIMUM TRUE, ERRORS CORRECT)"),
-            std::string::npos);
+  EXPECT_NE(
+      captured_output().find(" NOW USING STRATEGY  2 (MAKE SURE MINIMUM TRUE, ERRORS CORRECT)"),
+      std::string::npos);
   exec("SET PAR", {1, 3.5});
   double val, err, lo, hi;
   int iv, one = 1;
@@ -391,7 +392,8 @@ TEST(BadInput, CommandsWithBadArguments) {
   exec("CLEAR");
   exec("MIGRAD", {}, &ierflg);
   exec("SHOW PAR");
-  EXPECT_NE(captured_output().find(" THERE ARE CURRENTLY NO PARAMETERS DEFINED"), std::string::npos);
+  EXPECT_NE(captured_output().find(" THERE ARE CURRENTLY NO PARAMETERS DEFINED"),
+            std::string::npos);
   release_console();
 }
 

@@ -15,15 +15,15 @@ struct CommandRun {
 
 std::vector<CommandRun> runs_for(const Problem& p, int strategy) {
   const double st = strategy;
-  const std::vector<double> limit = p.maxcalls > 0 ? std::vector<double>{p.maxcalls}
-                                                   : std::vector<double>{};
+  const std::vector<double> limit =
+      p.maxcalls > 0 ? std::vector<double>{p.maxcalls} : std::vector<double>{};
   std::vector<CommandRun> runs = {
       {"MIGRAD", {{"SET STRATEGY", {st}}, {"MIGRAD", limit}}},
       {"MINIMIZE", {{"SET STRATEGY", {st}}, {"MINIMIZE", limit}}},
   };
   if (p.simplex_ok)
-    runs.push_back({"SIMPLEX+HESSE",
-                    {{"SET STRATEGY", {st}}, {"SIMPLEX", {10000, 1e-7}}, {"HESSE", {}}}});
+    runs.push_back(
+        {"SIMPLEX+HESSE", {{"SET STRATEGY", {st}}, {"SIMPLEX", {10000, 1e-7}}, {"HESSE", {}}}});
   return runs;
 }
 
@@ -124,7 +124,8 @@ TEST(ErrorDefinition, ScalesErrorsWithUp) {
   const Problem p = problem_table()[0];
   capture_console();
   const FitResult r = run_fit(p, {{"SET ERR", {4}}, {"MIGRAD", {}}, {"HESSE", {}}});
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(r.err[i], 2 * std::sqrt(p.cov[i * 4 + i]), 0.02 * r.err[i]);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(r.err[i], 2 * std::sqrt(p.cov[i * 4 + i]), 0.02 * r.err[i]);
   release_console();
 }
 

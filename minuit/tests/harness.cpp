@@ -145,5 +145,7 @@ FitResult run_fit(const Problem& p, const std::vector<Command>& commands, int pr
 
 }  // namespace mntest
 
-namespace mntest { int& intrac_ref(); }
+namespace mntest {
+int& intrac_ref();
+}
 extern "C" int intrac_(void) { return mntest::intrac_ref(); }

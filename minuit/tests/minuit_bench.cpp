@@ -1,11 +1,13 @@
 // Benchmark and comparison driver: MIGRAD and HESSE on the problem table, results as text.
 //
-// Per problem: "problem <name> <npar> <migrad calls> <fmin> <own seconds> <iterations>", then
-// lines "x ...", "err ...", "cov ..." (row-major). Own time is MIGRAD's time minus FCN's.
+// Usage: minuit_bench [--repeat N] [--strategy S] [--minos] [problem ...]; "chainN" runs the chain
+// problem with N parameters (2 to 150). Per problem: "problem <name> <npar> <migrad calls> <fmin>
+// <own seconds> <iterations>", then lines "x ...", "err ...", "cov ..." (row-major). Own time is
+// MIGRAD's time minus FCN's.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,7 +33,7 @@ void exec(const char* cmd, double* args = nullptr, int n = 0) {
   mnexcm_(timed_fcn, cmd, args, &n, &ierr, nullptr, std::strlen(cmd));
 }
 
-void run(const mntest::Problem& p, int repeat) {
+void run(const mntest::Problem& p, int repeat, double strategy, bool minos) {
   problem = &p;
   const int n = static_cast<int>(p.start.size());
   double best_own = 1e30;
@@ -43,6 +45,7 @@ void run(const mntest::Problem& p, int repeat) {
     mninit_(&ird, &iwr, &isav);
     double level = -1;
     exec("SET PRINT", &level, 1);
+    exec("SET STRATEGY", &strategy, 1);
     for (int i = 0; i < n; ++i) {
       int num = i + 1;
       double v = p.start[i], st = p.step[i], lo = p.lower[i], hi = p.upper[i];
@@ -59,6 +62,7 @@ void run(const mntest::Problem& p, int repeat) {
     calls = fcn_calls;
     iters = mn::engine().migrad_iterations;
     exec("HESSE");
+    if (minos) exec("MINOS");
     mntest::release_console();
   }
   double fmin, edm, up;
@@ -66,7 +70,7 @@ void run(const mntest::Problem& p, int repeat) {
   mnstat_(&fmin, &edm, &up, &npari, &nparx, &istat);
   std::printf("problem %s %d %ld %.17g %.6g %ld\n", p.name.c_str(), n, calls, fmin, best_own,
               iters);
-  std::string xs = "x", es = "err";
+  std::string xs = "x", es = "err", ms = "minos";
   char buf[64];
   for (int i = 0; i < n; ++i) {
     int num = i + 1, iv;
@@ -78,8 +82,11 @@ void run(const mntest::Problem& p, int repeat) {
     xs += buf;
     std::snprintf(buf, sizeof buf, " %.17g", ea);
     es += buf;
+    std::snprintf(buf, sizeof buf, " %.10g %.10g", em, ep);
+    ms += buf;
   }
   std::printf("%s\n%s\n", xs.c_str(), es.c_str());
+  if (minos) std::printf("%s\n", ms.c_str());
   std::vector<double> e(static_cast<size_t>(npari) * npari, 0.0);
   int nd = npari;
   if (npari > 0) mnemat_(e.data(), &nd);
@@ -95,22 +102,29 @@ void run(const mntest::Problem& p, int repeat) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Usage: minuit_bench [--repeat N] [problem ...] ; also "chainN" for any N up to 150.
   int repeat = 1;
+  double strategy = 1;
+  bool minos = false;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
       repeat = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--minos") == 0)
+      minos = true;
+    else if (std::strcmp(argv[i], "--strategy") == 0 && i + 1 < argc)
+      strategy = std::atof(argv[++i]);
     else
       names.push_back(argv[i]);
   }
   const std::vector<mntest::Problem> table = mntest::problem_table();
   for (const mntest::Problem& p : table)
-    if (names.empty() || std::find(names.begin(), names.end(), p.name) != names.end()) run(p, repeat);
+    if (names.empty() || std::find(names.begin(), names.end(), p.name) != names.end())
+      run(p, repeat, strategy, minos);
   for (const std::string& name : names)
     if (name.compare(0, 5, "chain") == 0) {
       const int n = std::atoi(name.c_str() + 5);
-      if (n >= 2 && n <= 150 && n != 40 && n != 150) run(mntest::chain_problem(n), repeat);
+      if (n >= 2 && n <= 150 && n != 40 && n != 150)
+        run(mntest::chain_problem(n), repeat, strategy, minos);
     }
   return 0;
 }

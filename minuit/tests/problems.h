@@ -15,13 +15,13 @@ struct Problem {
   std::function<double(const double*)> f;
   std::vector<double> xmin;  // known minimum (empty: not checked)
   double fmin;
-  double xtol;               // tolerance on the minimum, absolute
-  std::vector<double> cov;   // known covariance at the minimum (n x n, row-major), or empty
-  double covtol;             // relative
-  bool smooth_errors;        // errors well defined (not a singular Hessian)
-  bool simplex_ok = true;    // Nelder-Mead can be expected to get there
-  double ftol = 1e-4;        // tolerance on the function value at the minimum
-  double maxcalls = 0;       // call limit of the minimising commands (0: default)
+  double xtol;              // tolerance on the minimum, absolute
+  std::vector<double> cov;  // known covariance at the minimum (n x n, row-major), or empty
+  double covtol;            // relative
+  bool smooth_errors;       // errors well defined (not a singular Hessian)
+  bool simplex_ok = true;   // Nelder-Mead can be expected to get there
+  double ftol = 1e-4;       // tolerance on the function value at the minimum
+  double maxcalls = 0;      // call limit of the minimising commands (0: default)
   std::vector<int> strategies = {0, 1, 2};
 };
 
@@ -51,8 +51,8 @@ inline double helical(const double* x) {
 
 inline double goldstein_price(const double* p) {
   const double x = p[0], y = p[1];
-  const double a = 1 + (x + y + 1) * (x + y + 1) *
-                           (19 - 14 * x + 3 * x * x - 14 * y + 6 * x * y + 3 * y * y);
+  const double a =
+      1 + (x + y + 1) * (x + y + 1) * (19 - 14 * x + 3 * x * x - 14 * y + 6 * x * y + 3 * y * y);
   const double b = 30 + (2 * x - 3 * y) * (2 * x - 3 * y) *
                             (18 - 32 * x + 12 * x * x + 48 * y - 36 * x * y + 27 * y * y);
   return a * b;
@@ -93,7 +93,8 @@ inline std::vector<double> invert(std::vector<double> a, int n) {
 }
 
 inline Problem quadratic_problem(const std::string& name, const std::vector<double>& cov,
-                                 const std::vector<double>& mean, const std::vector<double>& start) {
+                                 const std::vector<double>& mean,
+                                 const std::vector<double>& start) {
   const int n = static_cast<int>(mean.size());
   const std::vector<double> w = invert(cov, n);
   Problem p;
