@@ -132,6 +132,12 @@ void build_errmat(double* matrix) {
     if (internal > 0) varptab[varpar++] = k - 1;
   }
   mnemat_(matrix, &num_par);
+  // Parameters defined at MINUIT's prompt beyond num_par may be variable too; their share of
+  // MINUIT's block has no place here and would otherwise stay in the rows of other parameters.
+  const size_t block = static_cast<size_t>(varpar);
+  for (size_t b = 0; b < n; ++b)
+    for (size_t a = 0; a < n; ++a)
+      if (a >= block || b >= block) matrix[a + b * n] = 0.0;
   // Descending order: varptab[k] >= k, so no cell is overwritten before it has been read.
   for (int a = varpar - 1; a >= 0; --a) {
     for (int b = varpar - 1; b >= 0; --b) {

@@ -1,6 +1,7 @@
 // Line buffer operations behind MINUIT's standard-input reads.
 #include "iobuffer.h"
 
+#include <cstdio>
 #include <cstring>
 
 int linebuf_getc(LineBuffer* buf) {
@@ -9,6 +10,8 @@ int linebuf_getc(LineBuffer* buf) {
 }
 
 int linebuf_ungetc(LineBuffer* buf, int c) {
+  // As with the C library: end of input is no character and cannot be pushed back.
+  if (c == EOF) return EOF;
   // Stepping back needs no room; refusing it would make the reader skip the whole next line
   // when it pushes back the newline of a line of full length.
   if (buf->pos > 0) {

@@ -16,8 +16,8 @@ struct LineBuffer {
 // The next unread character (0..255), or kNeedLine when everything has been handed out.
 int linebuf_getc(LineBuffer* buf);
 
-// Puts c in front of the unread characters; c, or -1 when nothing has been read and the buffer
-// is full.
+// Puts c in front of the unread characters; c, or -1 for EOF and when nothing has been read
+// and the buffer is full.
 int linebuf_ungetc(LineBuffer* buf, int c);
 
 // Replaces the content by the first kLineMax characters of `line` and a newline, and hands out

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,19 @@ TEST(LineBuffer, ReadAndPushBack) {
   EXPECT_EQ(linebuf_fill(&buf, "", 0), '\n');
   EXPECT_EQ(linebuf_getc(&buf), kNeedLine);
   EXPECT_EQ(linebuf_fill(&buf, "\xff", 1), 0xFF);
+}
+
+TEST(LineBuffer, EndOfInputIsNotPushedBack) {
+  LineBuffer buf;
+  linebuf_fill(&buf, "AB", 2);
+  EXPECT_EQ(linebuf_ungetc(&buf, EOF), EOF);
+  EXPECT_EQ(buf.pos, 1);
+  EXPECT_EQ(linebuf_getc(&buf), 'B');
+  EXPECT_EQ(linebuf_ungetc(&buf, 'B'), 'B');
+  EXPECT_EQ(linebuf_ungetc(&buf, 'A'), 'A');
+  EXPECT_EQ(linebuf_ungetc(&buf, EOF), EOF);
+  EXPECT_EQ(buf.count, 3);
+  EXPECT_EQ(linebuf_getc(&buf), 'A');
 }
 
 TEST(LineBuffer, LongLines) {

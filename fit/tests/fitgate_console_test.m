@@ -17,6 +17,9 @@ function [status, out, dir] = run_octave (lines)
   fid = fopen (fullfile (dir, "cq.m"), "w");
   fprintf (fid, "function f = cq (x)\n  f = (x(1) - 1)^2 + 4 * (x(2) + 2)^2;\nend\n");
   fclose (fid);
+  fid = fopen (fullfile (dir, "loud.m"), "w");
+  fprintf (fid, "function f = loud (x)\n  printf ('LOUD %%g\\n', x(1));\n  f = sum (x .^ 2);\nend\n");
+  fclose (fid);
   fid = fopen (fullfile (dir, "boom.m"), "w");
   fprintf (fid, "function f = boom (x)\n  error ('boom: no value');\nend\n");
   fclose (fid);
@@ -53,32 +56,54 @@ function v = value_after (out, tag)
 endfunction
 
 function case_notice_once_and_run_number ()
-  notice = "fitgate: MINUIT fits of MATLAB functions";
+  notice = ["\n fitgate: MINUIT fits of MATLAB functions (MINUIT release 96.03 interface)\n" ...
+            " [par, err, chi, errmat] = fitgate(fcnname, [fcn2name,] x0, extras...)\n\n"];
   [status, out, dir] = run_octave ({
     "try, fitgate ('cq'), catch e, disp (e.message), end"
     "try, fitgate ('cq', [0 0], '-q'), catch e, disp (e.message), end"
+    "try, fitgate ('cq', [0 0], 'b', 0), catch e, disp (e.message), end"
+    "try, fitgate ('cq', zeros (1, 151), 'b'), catch e, disp (e.message), end"
     "disp ('CHECKS DONE')"
-    "fitgate ('cq', [0 0], '-c', 'SHOW TITLE');"
+    "fitgate ('loud', [0 0], '-n', 'a', '-c', 'SHOW TITLE');"
     "fitgate ('cq', [0 0], '-c', 'SHOW TITLE');"
     "try, fitgate ('boom', [0 0], 'b'), catch e, disp (e.message), end"
+    "fitgate ('cq', [0 0], '-c', 'SHOW TITLE');"
+    "clear fitgate"
+    "disp ('RELOADED')"
     "fitgate ('cq', [0 0], '-c', 'SHOW TITLE');"});
   cleanup (dir);
   assert (status, 0);
-  assert (count_of (out, notice), 1);
-  assert (strfind (out, "CHECKS DONE") < strfind (out, notice));
+  ## Calls that fail their argument checks neither print the notice nor count.
   expect_contains (out, "fitgate: Too few input arguments");
   expect_contains (out, "fitgate: Unknown option switch");
+  expect_contains (out, "fitgate: Error bar must be a finite non-zero number.");
+  expect_contains (out, "Minuit minimizes functions of 150 parameters at most.\n");
   expect_contains (out, "boom: no value");
-  expect_contains (out, "FITGATE: run no. 1, fcn=\"cq\"");
-  expect_contains (out, "FITGATE: run no. 2, fcn=\"cq\"");
+  k = strfind (out, notice);
+  assert (numel (k), 2);
+  reloaded = strfind (out, "RELOADED");
+  assert (strfind (out, "CHECKS DONE") < k(1) && k(1) < reloaded && reloaded < k(2));
+  ## The notice, then what the probe prints, the names warning and MINUIT's banner.
+  first = out(k(1):reloaded);
+  names = "\aWarning: no. of names in 'parnames' >< no. of parameters; default names are used\n\n";
+  want = [notice "LOUD 0\n" names "  MINUIT RELEASE 96.03  INITIALIZED."];
+  assert (strncmp (first, want, numel (want)));
+  ## The title: run number, function name and the local time as ctime writes it (MINUIT keeps
+  ## 50 characters of it).
+  assert (! isempty (regexp (first, ['FITGATE: run no\. 1, fcn="loud", [A-Z][a-z]{2} [A-Z][a-z]{2} ' ...
+                                     '[ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5]'], "once")));
+  expect_contains (first, "FITGATE: run no. 2, fcn=\"cq\"");
   ## The failing probe counted as the third run.
   assert (count_of (out, "FITGATE: run no. 3"), 0);
-  expect_contains (out, "FITGATE: run no. 4, fcn=\"cq\"");
+  expect_contains (first, "FITGATE: run no. 4, fcn=\"cq\"");
+  ## A module loaded anew starts counting again.
+  expect_contains (out(k(2):end), "FITGATE: run no. 1, fcn=\"cq\"");
 endfunction
 
 function case_interactive_fit_and_save ()
   [status, out, dir] = run_octave ({
     "[p, e, c] = fitgate ('cq', [0 0], 'xyz');"
+    "SHOW WIDTH"
     "MIGRAD"
     ""
     ["SHOW " repmat("W", 1, 5000)]
@@ -91,6 +116,9 @@ function case_interactive_fit_and_save ()
   cleanup (dir);
   assert (status, 0);
   expect_contains (out, " ENTER MINUIT COMMAND:");
+  ## The empty line is an empty record; the page is the interactive one of 80 columns.
+  expect_contains (out, " BLANK COMMAND IGNORED.\n");
+  expect_contains (out, "  80 COLUMNS");
   p = value_after (out, "P");
   e = value_after (out, "E");
   assert (abs (p - [1 -2]) < 1e-3);
@@ -116,15 +144,42 @@ function case_workspace_commands_stay_unrun ()
     "[r, e] = fitgate ('cq', [0.25 0.5]);"
     "MIGRAD"
     "RETURN 1"
-    "printf ('R=%s\\n', mat2str ([r, e], 6));"});
+    "printf ('R=%s\\n', mat2str ([r, e], 6));"
+    "s = fitgate ('cq', [0.75 0.5], '-c', 7);"
+    "RETURN"
+    "printf ('NUMCMD=%s\\n', mat2str (s, 6));"});
   cleanup (dir);
   assert (status, 0);
   expect_contains (out, " ENTER MINUIT COMMAND:");
   assert (value_after (out, "P"), [0.5 0.5]);
   assert (value_after (out, "Q"), [0.25 0.5]);
+  ## A numeric command string is refused and leaves the call interactive.
+  expect_contains (out, "\aA string of commands is expected as 4th argument. Option ignored\n\n");
+  assert (value_after (out, "NUMCMD"), [0.75 0.5]);
   ## No final call: the outputs stay as they were created.
   assert (value_after (out, "R"), [0 0 0 0]);
   assert (count_of (out, " ENTER MINUIT COMMAND:") >= 2);
+endfunction
+
+## A parameter defined at MINUIT's prompt beyond x0 has no place in errmat: with parameter 1
+## fixed, its row and column stay zero whatever MINUIT's covariance holds for the extra one.
+function case_extra_parameter_stays_out_of_errmat ()
+  [status, out, dir] = run_octave ({
+    "[p, e, c, m] = fitgate ('cq', [0 0]);"
+    "SET PRINT -1"
+    "PARAMETERS"
+    "3 'extra' 1.0 0.1"
+    ""
+    "FIX 1"
+    "SET COVARIANCE 2"  # the lower triangle in fields of 11 columns
+    "       0.25        0.1          4"
+    "RETURN"
+    "printf ('M=%s\\n', mat2str (m, 6));"
+    "printf ('E=%s\\n', mat2str (e, 6));"});
+  cleanup (dir);
+  assert (status, 0);
+  assert (value_after (out, "M"), [0 0; 0 0.25]);
+  assert (value_after (out, "E"), [0 0.5]);
 endfunction
 
 function case_end_of_input_ends_the_call ()
@@ -136,4 +191,5 @@ function case_end_of_input_ends_the_call ()
 endfunction
 
 run_cases ({"case_notice_once_and_run_number", "case_interactive_fit_and_save", ...
-            "case_workspace_commands_stay_unrun", "case_end_of_input_ends_the_call"});
+            "case_workspace_commands_stay_unrun", "case_extra_parameter_stays_out_of_errmat", ...
+            "case_end_of_input_ends_the_call"});

@@ -28,6 +28,12 @@ function f = tf_sq (x)
   f = sum ((x(:) - 0.5) .^ 2);
 endfunction
 
+## Prints one line at every call, so that the probe's place in the output shows.
+function f = tf_loud (x)
+  printf ("tf_loud at %g\n", x(1));
+  f = sum ((x(:) - 0.5) .^ 2);
+endfunction
+
 function f = tf_empty (x)
   f = [];
 endfunction
@@ -125,6 +131,23 @@ function defs = pardefs (out)
     endif
     defs(end + 1) = d;
   endfor
+endfunction
+
+## What fitgate and the user function printed before MINUIT's banner.
+function pre = preamble (out)
+  k = strfind (out, "  MINUIT RELEASE 96.03  INITIALIZED.");
+  if (isempty (k))
+    error ("no MINUIT banner in the output:\n%s", out);
+  endif
+  pre = out(1:k(1) - 1);
+endfunction
+
+function expect_preamble (out, want)
+  got = preamble (out);
+  if (! strcmp (got, want))
+    show = @(t) strrep (strrep (t, "\a", "\\a"), "\n", "\\n");
+    error ("printed before MINUIT:\n  got  '%s'\n  want '%s'", show (got), show (want));
+  endif
 endfunction
 
 function expect_contains (out, text)
@@ -243,7 +266,7 @@ function case_parameter_limit ()
   end_try_catch
   ## evalc drops the output of a failed call: check the printed line separately.
   out = evalc ("try, fitgate ('tf_sq', zeros (151, 1), 'b'); catch, end");
-  expect_contains (out, "Minuit minimizes functions of 150 parameters at most.\n");
+  assert (out, "Minuit minimizes functions of 150 parameters at most.\n");
 endfunction
 
 function case_error_bar_refused ()
@@ -257,8 +280,8 @@ function case_probe_results ()
   expect_error ("'User function' must yield a real scalar", "tf_vec", [1 2], "b");
   expect_error ("'User function' must yield a real scalar", "tf_cplx", [1 2], "b");
   expect_error ("'User function' must yield a real scalar", "tf_int", [1 2], "b");
-  msg = fit_error ("tf_fail", [1 2], "b");
-  assert (! isempty (strfind (msg, "tf_fail: deliberate failure")), msg);
+  ## The user function's own error ends the call with its own message.
+  assert (fit_error ("tf_fail", [1 2], "b"), "tf_fail: deliberate failure");
 endfunction
 
 function case_later_results_end_the_call ()
@@ -271,8 +294,7 @@ function case_later_results_end_the_call ()
     expect_error (bad{k, 2}, "tf_later", [1 2], "b");
   endfor
   TF = struct ("calls", 0, "later", "error");
-  msg = fit_error ("tf_later", [1 2], "b");
-  assert (! isempty (strfind (msg, "tf_later: failure in call 2")), msg);
+  assert (fit_error ("tf_later", [1 2], "b"), "tf_later: failure in call 2");
   ## The module is usable again after such an ending.
   [out, p] = fit4 (struct (), "tf_sq", [0 0], "b");
   expect_near (p, [0.5 0.5], 1e-4, "par");
@@ -329,6 +351,9 @@ function case_extras_sorting ()
   [out, p, e, c] = fit4 (struct (), "tf_rec", [0 0], "-batch", 4, "-a", "ignored text");
   assert (TF.nargin, 1);
   expect_near (c, 0.5, 1e-8, "chi");
+  ## -a last is accepted and does nothing.
+  [out, p, e, c] = fit4 (struct (), "tf_rec", [0 0], "b", "-A");
+  expect_near (c, 8, 1e-8, "chi");
 endfunction
 
 function case_names_sources ()
@@ -365,14 +390,16 @@ function case_names_warnings ()
   count = "\aWarning: no. of names in 'parnames' >< no. of parameters; default names are used\n\n";
   for names = {"one", "one two three"}
     out = fit4 (struct (), "tf_sq", [0 0], "b", "-n", names{1}, "-c", "RETURN");
-    expect_contains (out, count);
+    expect_preamble (out, count);
     d = pardefs (out);
     assert ({d.name}, {"Par  #1", "Par  #2"});
   endfor
   out = fit4 (struct ("parnames", repmat ("p ", 1, 151)), "tf_sq", [0 0], "b", "-c", "RETURN");
-  expect_contains (out, count);
+  expect_preamble (out, count);
   out = fit4 (struct (), "tf_sq", [0 0], 1, "b", "-n", 5, "-c", "RETURN");
-  expect_contains (out, "\aA string of names is expected as 6th argument. Using default names\n\n");
+  expect_preamble (out, "\aA string of names is expected as 6th argument. Using default names\n\n");
+  d = pardefs (out);
+  assert ({d.name}, {"Par  #1", "Par  #2"});
 endfunction
 
 function case_stepbounds_sources ()
@@ -387,6 +414,10 @@ function case_stepbounds_sources ()
   assert (isempty (d(1).limits));
   expect_near (d(2).limits, [-5 5], 1e-9, "limits 2");
   expect_near (d(3).limits, [-1 1], 1e-9, "limits 3");
+  ## ... also when its value is refused.
+  out = fit4 (ws, "tf_sq", [2 -3 0], "b", "-s", int32 ([1 1]), "-c", "RETURN");
+  d = pardefs (out);
+  expect_near ([d.step], [0.02 0.03 1e-5], 1e-9, "defaults after a refused -s");
   ## Step 0 fixes the parameter; -1 and NaN give the default; the first row of a number counts.
   out = fit4 (struct (), "tf_sq", [2 -3 1], "b", "-s", [2.9 0 -1 1; 2.1 0.7 -1 1; 1 -1 0 0; 3 NaN 0 0],
               "-c", "RETURN");
@@ -407,32 +438,34 @@ function case_stepbounds_warnings ()
   onecol = "\aWarning: 'stepbounds' must be a 2,3 or 4 column matrix; default values are used.\n\n";
   for bad = {0.5, 0, -1, NaN, 3}
     out = fit4 (struct (), "tf_sq", [2 -3], "b", "-s", [1 0.5; bad{1} 0.5], "-c", "RETURN");
-    expect_contains (out, index);
+    expect_preamble (out, index);
     d = pardefs (out);
     expect_near ([d.step], [0.02 0.03], 1e-9, "defaults after a bad index");
   endfor
   out = fit4 (struct (), "tf_sq", [2 -3], "b", "-s", [1 0.5 -9 9 7 7], "-c", "RETURN");
-  expect_contains (out, extra);
+  expect_preamble (out, extra);
   d = pardefs (out);
   expect_near ([d(1).step, d(1).limits], [0.5 -9 9], 1e-9, "six columns");
   out = fit4 (struct ("stepbounds", [1; 2]), "tf_sq", [2 -3], "b", "-c", "RETURN");
-  expect_contains (out, onecol);
-  expect_lacks (out, index);
+  expect_preamble (out, onecol);
   out = fit4 (struct ("stepbounds", [5; 2]), "tf_sq", [2 -3], "b", "-c", "RETURN");
-  k1 = strfind (out, index);
-  k2 = strfind (out, onecol);
-  assert (! isempty (k1) && ! isempty (k2) && k1 < k2);
+  expect_preamble (out, [index onecol]);
+  ## A bad index with extra columns: both warnings, and no row is used.
+  out = fit4 (struct (), "tf_sq", [2 -3], "b", "-s", [1 0.5 -9 9 7; 0 0 0 0 0], "-c", "RETURN");
+  expect_preamble (out, [index extra]);
+  d = pardefs (out);
+  expect_near ([d.step], [0.02 0.03], 1e-9, "defaults after a bad index");
+  assert (isempty ([d.limits]));
   kind = "\aA full matrix of steps and/or bounds is expected as 5th argument. Using default values\n\n";
   for m = {sparse([1 0.5]), int32([1 1]), "12"}
     out = fit4 (struct (), "tf_sq", [2 -3], "b", "-s", m{1}, "-c", "RETURN");
-    expect_contains (out, kind);
+    expect_preamble (out, kind);
   endfor
-  ## Names warning first, then steps and bounds, then commands.
-  out = fit4 (struct (), "tf_sq", [2 -3], "-c", 1, "-s", [1 2 3 4 5], "-n", "x", "b");
-  k = [strfind(out, "\aWarning: no. of names"), strfind(out, extra), ...
-       strfind(out, "\aA string of commands is expected as 4th argument. Option ignored\n\n")];
-  assert (numel (k), 3);
-  assert (issorted (k));
+  ## The probe's output first, then the names warning, steps and bounds, commands; then MINUIT.
+  out = fit4 (struct (), "tf_loud", [2 -3], "-c", 1, "-s", [1 2 3 4 5], "-n", "x", "b");
+  expect_preamble (out, ["tf_loud at 2\n" ...
+                         "\aWarning: no. of names in 'parnames' >< no. of parameters; default names are used\n\n" ...
+                         extra "\aA string of commands is expected as 4th argument. Option ignored\n\n"]);
 endfunction
 
 function case_commands ()
@@ -447,9 +480,21 @@ function case_commands ()
   assert (all (e > 0));
   ## Without commands: MINI, IMPROVE, RETURN; blank commands reach MINUIT as such.
   out = fit4 (struct (), "tf_sq", [0 0], "b");
-  expect_contains (out, "MINI");
+  assert ({echoed_commands(out).text}, {"MINI", "IMPROVE", "RETURN"});
   out = fit4 (struct (), "tf_sq", [0 0], "-c", "   ");
-  expect_contains (out, "BLANK COMMAND IGNORED");
+  assert ({echoed_commands(out).text}, {"", "RETURN"});
+  expect_contains (out, "\n BLANK COMMAND IGNORED.\n");
+  ## Batch mode: no prompts, MINUIT's batch page of 120 columns.
+  out = fit4 (struct (), "tf_sq", [0 0], "-c", "SHOW WIDTH");
+  expect_contains (out, " 120 COLUMNS");
+  expect_lacks (out, "ENTER MINUIT");
+  ## Commands after END, EXIT, STOP or RETURN in the string still run.
+  out = fit4 (struct (), "tf_sq", [0 0], "-c", "RETURN 1; STOP 1; SHOW FCN");
+  assert ({echoed_commands(out).text}, {"RETURN", "STOP", "SHOW FCN", "RETURN"});
+  ## A refused -c value replaces the workspace commands too: the default commands run.
+  out = fit4 (struct ("commands", "FIX 1"), "tf_sq", [0 0], "b", "-c", {"FIX 1"});
+  expect_preamble (out, "\aA string of commands is expected as 5th argument. Option ignored\n\n");
+  assert ({echoed_commands(out).text}, {"MINI", "IMPROVE", "RETURN"});
   ## A workspace command string with a batch word is run.
   [out, p, e] = fit4 (struct ("commands", "MIGRAD; FIX 1"), "tf_quad", [0 0 0], "b");
   expect_near (e(1), 0, 0, "workspace commands ran");
@@ -517,6 +562,9 @@ function case_complex_inputs_use_real_parts ()
   expect_near ([d.step], [0.3 1e-5], 1e-9, "steps");
   expect_near (c, 2, 1e-6, "chi with error bar 2");
 endfunction
+
+## The first call of the process prints the notice; the cases compare the texts printed after it.
+evalc ("fitgate ('tf_sq', 1, 'b');");
 
 run_cases ({"case_getcmd_examples", "case_argument_error_texts", "case_parameter_limit", "case_error_bar_refused", ...
             "case_probe_results", "case_later_results_end_the_call", "case_outputs_per_count", ...
