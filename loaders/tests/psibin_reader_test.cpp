@@ -144,7 +144,10 @@ TEST(PsiBinReader, BinWidthFromFloatOrCode) {
     int code;
     float width_us;
     double ps;
-  } cases[] = {{3, 0.0f, 625.0}, {0, 0.0f, 78.125}, {9, 0.0f, 40000.0}, {7, 0.5f, 500000.0},
+  } cases[] = {{3, 0.0f, 625.0},
+               {0, 0.0f, 78.125},
+               {9, 0.0f, 40000.0},
+               {7, 0.5f, 500000.0},
                {12, 0.000244140625f, 244.140625}};
   for (const Case& c : cases) {
     PsiBinRun run = ramp_run(1, 4, 4);
@@ -242,7 +245,8 @@ std::vector<FailureCase> failure_cases() {
 
   PsiBinRun code10 = ramp_run(1, 4, 4);
   code10.set_u16(2, 10);
-  cases.push_back({"resolution code 10", psibin_stream_bytes(code10), "Invalid resolution code.\n"});
+  cases.push_back(
+      {"resolution code 10", psibin_stream_bytes(code10), "Invalid resolution code.\n"});
 
   PsiBinRun many = PsiBinRun::make(17, 10, 10);
   cases.push_back({"17 histograms", psibin_stream_bytes(many),
@@ -263,8 +267,8 @@ std::vector<FailureCase> failure_cases() {
 
   std::vector<unsigned char> cut_stream = psibin_stream_bytes(ramp_run(2, 10, 8));
   cut_stream.resize(1024 + 16 * 4 + 9 * 4);
-  cases.push_back({"stream cut in last histogram", cut_stream,
-                   "Unexpected EOF while loading histograms.\n"});
+  cases.push_back(
+      {"stream cut in last histogram", cut_stream, "Unexpected EOF while loading histograms.\n"});
 
   std::vector<unsigned char> cut_vms = psibin_vms_bytes(ramp_run(2, 1000, 256));
   cut_vms.resize(cut_vms.size() - 100);
