@@ -62,51 +62,28 @@ void fill_head(char* head, const unsigned char* h) {
   copy_row(head, 5, h + kStopTime, 8);
 }
 
-// One read: its open file, its count buffer, and the failure exit that releases both.
-struct IsisRead {
-  FILE* file;
-  int32_t** data;
-
-  int fail(const char* reason) {
-    if (file != nullptr) std::fclose(file);
-    std::free(*data);
-    *data = nullptr;
-    mexPrintf("%s\n", reason);
-    return -1;
-  }
-};
-
 }  // namespace
 
 int getisisdata(const char* path, char* head, HistoInfo* info, int32_t** data) {
   *data = nullptr;
-  const int size = diskusage(path);
-  if (size < 0) {
-    mexPrintf("File %s does not exist or permission denied\n", path);
-    return 1;
-  }
-  IsisRead read{std::fopen(path, "rb"), data};
-  if (read.file == nullptr) {
-    mexPrintf("File %s could not be opened \n", path);
-    return 1;
-  }
+  FILE* file;
+  int size;
+  if (open_run_file(path, &file, &size) != 0) return 1;
+  auto fail = [&](const char* reason) { return reader_failure(file, data, reason); };
 
   unsigned char first[2];
-  if (std::fread(first, 1, 2, read.file) != 2) return read.fail("Input file looks empty");
+  if (std::fread(first, 1, 2, file) != 2) return fail("Input file looks empty");
   VmsMode mode;
   if (u16le(first) == 1026) {
     mode = VMS_RECORD_MODE;
-    if (std::fseek(read.file, 2, SEEK_CUR) != 0) return read.fail("EOF, no header");
+    if (std::fseek(file, 2, SEEK_CUR) != 0) return fail("EOF, no header");
   } else {
     mode = WORKAROUND_MODE;
-    mexPrintf(
-        "Hmmm, this doesn't look a variable-length-record VMS file (it may have been corrupted by "
-        "FTP). Trying a workaround.\n");
+    print_workaround_notice();
   }
 
   unsigned char h[kHeaderSize];
-  if (std::fread(h, 1, sizeof h, read.file) != sizeof h)
-    return read.fail("Error: EOF in file header");
+  if (std::fread(h, 1, sizeof h, file) != sizeof h) return fail("Error: EOF in file header");
 
   info->bin_width = static_cast<double>(s32le(h + kTValue));
   const int histo_length = u16le(h + kHistoLength);
@@ -119,7 +96,7 @@ int getisisdata(const char* path, char* head, HistoInfo* info, int32_t** data) {
   if (total > kMaxCounts) {
     mexPrintf("%s: %d hystograms %d channels each, total = %lld, max number allowed is %d. ", path,
               histo_count, histo_length, total, kMaxCounts);
-    return read.fail("Did you select the correct file format?");
+    return fail("Did you select the correct file format?");
   }
   fill_head(head, h);
   // Two 16-bit factors may not fit an int; the gateway never reads the product anyway.
@@ -127,11 +104,11 @@ int getisisdata(const char* path, char* head, HistoInfo* info, int32_t** data) {
   info->aux_count = aux <= INT32_MAX ? static_cast<int32_t>(aux) : 0;
 
   *data = static_cast<int32_t*>(std::calloc(static_cast<size_t>(total > 0 ? total : 1), 4));
-  if (*data == nullptr) return read.fail("Temporary workspace cannot be malloced.");
+  if (*data == nullptr) return fail("Temporary workspace cannot be malloced.");
 
   const char* reason = nullptr;
-  if (vms_record_walk(read.file, path, size, mode, histo_count, histo_length, *data, &reason) != 0)
-    return read.fail(reason);
+  if (vms_record_walk(file, path, size, mode, histo_count, histo_length, *data, &reason) != 0)
+    return fail(reason);
   counts_from_le(*data, static_cast<size_t>(total));
   return 0;
 }

@@ -45,21 +45,6 @@ void fill_head(char* head, const PsiBinHeader& h) {
 
 enum Layout { STREAM, VMS_RECORDS, DAMAGED_RECORDS };
 
-// One read: its open file, its count buffer, and the failure exit that releases both.
-struct PsiRead {
-  const char* path;
-  FILE* file = nullptr;
-  int32_t** data;
-
-  int fail(const char* reason) {
-    if (file != nullptr) std::fclose(file);
-    std::free(*data);
-    *data = nullptr;
-    mexPrintf("%s\n", reason);
-    return -1;
-  }
-};
-
 // Histogram h lies at 1024 + h*P*4, each padded to whole records of record_bins counts.
 const char* read_stream_histograms(FILE* file, int32_t* counts, int histo_count, int histo_length,
                                    int padded_length) {
@@ -114,43 +99,35 @@ int CopyValueAndUnit(char* dst, int dlen, const char* src, int slen, int pos) {
 
 int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data) {
   *data = nullptr;
-  const int size = diskusage(path);
-  if (size < 0) {
-    mexPrintf("File %s does not exist or permission denied\n", path);
-    return 1;
-  }
-  PsiRead read{path, std::fopen(path, "rb"), data};
-  if (read.file == nullptr) {
-    mexPrintf("File %s could not be opened \n", path);
-    return 1;
-  }
+  FILE* file;
+  int size;
+  if (open_run_file(path, &file, &size) != 0) return 1;
+  auto fail = [&](const char* reason) { return reader_failure(file, data, reason); };
 
   unsigned char first[2];
-  if (std::fread(first, 1, 2, read.file) != 2) return read.fail("Input file looks empty");
+  if (std::fread(first, 1, 2, file) != 2) return fail("Input file looks empty");
   Layout layout;
   if (first[0] == '1' && first[1] == 'N') {
     layout = STREAM;
-    std::fseek(read.file, 0, SEEK_SET);
+    std::fseek(file, 0, SEEK_SET);
   } else if (u16le(first) == 1026) {
     layout = VMS_RECORDS;
-    if (std::fseek(read.file, 2, SEEK_CUR) != 0) return read.fail("EOF, no header");
+    if (std::fseek(file, 2, SEEK_CUR) != 0) return fail("EOF, no header");
   } else {
     layout = DAMAGED_RECORDS;
-    mexPrintf(
-        "Hmmm, this doesn't look a variable-length-record VMS file (it may have been corrupted by "
-        "FTP). Trying a workaround.\n");
+    print_workaround_notice();
   }
 
   unsigned char bytes[PSIBIN_HEADER_SIZE];
-  if (std::fread(bytes, 1, sizeof bytes, read.file) != sizeof bytes)
-    return read.fail("Error: EOF in file header");
+  if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
+    return fail("Error: EOF in file header");
   PsiBinHeader h;
   decode_psibin_header(bytes, &h);
 
   if (h.bin_width_us_bits != 0) {
     info->bin_width = static_cast<double>(h.bin_width_us) * 1000000.0;
   } else {
-    if (h.resolution_code > 9) return read.fail("Invalid resolution code.");
+    if (h.resolution_code > 9) return fail("Invalid resolution code.");
     info->bin_width = restab[h.resolution_code];
   }
   const int histo_count = h.histo_count;
@@ -166,36 +143,35 @@ int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data)
         "%s: %d hystograms (max allowed %d), %d channels each, total = %lld, max number allowed "
         "is %d. ",
         path, histo_count, kMaxHistos, histo_length, total, kMaxCounts);
-    return read.fail("Did you select the correct file format?");
+    return fail("Did you select the correct file format?");
   }
   fill_head(head, h);
   info->aux_count = 0;
 
   // Without a record size the padding of each histogram is unknown.
   if (layout == STREAM && record_bins == 0)
-    return read.fail("Invalid record size (0 bins per record) in file header.");
+    return fail("Invalid record size (0 bins per record) in file header.");
   const int padded_length =
       layout == STREAM ? record_bins * ((histo_length + record_bins - 1) / record_bins) : 0;
   const size_t elements = static_cast<size_t>(histo_count) *
                           static_cast<size_t>(layout == STREAM ? padded_length : histo_length);
   *data = static_cast<int32_t*>(std::calloc(std::max<size_t>(elements, 1), sizeof(int32_t)));
-  if (*data == nullptr) return read.fail("Temporary workspace cannot be malloced.");
+  if (*data == nullptr) return fail("Temporary workspace cannot be malloced.");
 
   if (layout == STREAM) {
     const char* reason =
-        read_stream_histograms(read.file, *data, histo_count, histo_length, padded_length);
-    if (reason != nullptr) return read.fail(reason);
-    const long position = std::ftell(read.file);
+        read_stream_histograms(file, *data, histo_count, histo_length, padded_length);
+    if (reason != nullptr) return fail(reason);
+    const long position = std::ftell(file);
     if (position < size)
       mexPrintf("In %s: trailing junk (offset %d:%d) discarded\n", path,
                 static_cast<int>(position + 1), size);
-    std::fclose(read.file);
+    std::fclose(file);
   } else {
     const char* reason = nullptr;
-    if (vms_record_walk(read.file, path, size,
-                        layout == VMS_RECORDS ? VMS_RECORD_MODE : WORKAROUND_MODE, histo_count,
-                        histo_length, *data, &reason) != 0)
-      return read.fail(reason);
+    if (vms_record_walk(file, path, size, layout == VMS_RECORDS ? VMS_RECORD_MODE : WORKAROUND_MODE,
+                        histo_count, histo_length, *data, &reason) != 0)
+      return fail(reason);
   }
   counts_from_le(*data, static_cast<size_t>(total));
   return 0;

@@ -1,9 +1,11 @@
-// VMS record walk: data records of 2-byte length words, 2 skipped bytes and the counts.
+// Shared record-file reading: opening, failure exit, and the walk over 2-byte length-word records.
 #include "vmswalk.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "byteio.h"
+#include "getdata_common.h"
 #include "mex.h"
 
 namespace {
@@ -88,4 +90,32 @@ int vms_record_walk(FILE* file, const char* path, int file_size, VmsMode mode, i
         path, file_size, static_cast<int>(expected));
   if (!vms) mexPrintf("FILE %s RECOVERED!\n", path);
   return 0;
+}
+
+int open_run_file(const char* path, FILE** file, int* size) {
+  *size = diskusage(path);
+  if (*size < 0) {
+    mexPrintf("File %s does not exist or permission denied\n", path);
+    return 1;
+  }
+  *file = std::fopen(path, "rb");
+  if (*file == nullptr) {
+    mexPrintf("File %s could not be opened \n", path);
+    return 1;
+  }
+  return 0;
+}
+
+int reader_failure(FILE* file, int32_t** data, const char* reason) {
+  if (file != nullptr) std::fclose(file);
+  std::free(*data);
+  *data = nullptr;
+  mexPrintf("%s\n", reason);
+  return -1;
+}
+
+void print_workaround_notice() {
+  mexPrintf(
+      "Hmmm, this doesn't look a variable-length-record VMS file (it may have been corrupted by "
+      "FTP). Trying a workaround.\n");
 }

@@ -1,4 +1,4 @@
-// The walk over the data records of a VMS variable-length-record run file, shared by the readers.
+// Shared by the PSI and ISIS readers: opening, failure exit, VMS record walk.
 #ifndef MUSR_LOADERS_VMSWALK_H
 #define MUSR_LOADERS_VMSWALK_H
 
@@ -16,5 +16,17 @@ enum VmsMode {
 // file open, sets *reason to the text the caller prints, and returns -1.
 int vms_record_walk(FILE* file, const char* path, int file_size, VmsMode mode, int histo_count,
                     int histo_length, int32_t* counts, const char** reason);
+
+// The opening both record-file readers share: the size from stat, then the file opened for binary
+// reading. Prints the reader's message and returns 1 when the file is missing or cannot be opened;
+// otherwise sets *file and *size and returns 0.
+int open_run_file(const char* path, FILE** file, int* size);
+
+// The failure exit of a reader: closes the file (when open), releases the count buffer and nulls
+// the out-pointer, prints the reason on its own line, and returns -1.
+int reader_failure(FILE* file, int32_t** data, const char* reason);
+
+// Printed when the first length word is not that of a VMS record file.
+void print_workaround_notice();
 
 #endif
