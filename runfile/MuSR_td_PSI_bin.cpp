@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -148,9 +147,10 @@ void parse_selection_list(const std::string& list, bool* selected) {
   const char* text = list.c_str();
   for (size_t i = 0; i <= list.size(); ++i) {
     if (text[i] != ' ' && text[i] != '\0') continue;
-    char* end = nullptr;
-    const long v = std::strtol(text + start, &end, 10);
-    if (end == text + start) {
+    // "%d" rather than strtol: a number past the int range is taken as the int that "%d"
+    // stores, and the warning shows that value.
+    int v = 0;
+    if (std::sscanf(text + start, "%d", &v) != 1) {
       std::cout << "error reading " << (text + start) << std::endl;
       continue;
     }

@@ -49,6 +49,7 @@ class RunProbe : public MuSR_td_PSI_bin {
   using MuSR_td_PSI_bin::binWidth;
   using MuSR_td_PSI_bin::dateStart;
   using MuSR_td_PSI_bin::defaultBinning;
+  using MuSR_td_PSI_bin::devTemperatures;
   using MuSR_td_PSI_bin::filename;
   using MuSR_td_PSI_bin::formatId;
   using MuSR_td_PSI_bin::histo;
@@ -57,6 +58,7 @@ class RunProbe : public MuSR_td_PSI_bin {
   using MuSR_td_PSI_bin::numberHisto;
   using MuSR_td_PSI_bin::realT0;
   using MuSR_td_PSI_bin::scalersNames;
+  using MuSR_td_PSI_bin::temperatures;
 
   // True when the object is as Clear leaves it (the file name aside).
   bool cleared_apart_from_name() {

@@ -154,7 +154,7 @@ TEST(PsiBin, HeaderBecomesTheRunDescription) {
   EXPECT_EQ(run.get_lastGood_vector(), (std::vector<int>{-1, -2, -3}));
   EXPECT_EQ(run.get_eventsHisto_vector(), (std::vector<long>{100, 101, 102}));
   EXPECT_EQ(run.get_histoNames_vector(), (std::vector<std::string>{"ABCD", "F", "ABCD"}));
-  EXPECT_DOUBLE_EQ(run.get_t0_double(2), 12.5);
+  EXPECT_EQ(run.get_t0_double(2), 12.5);
   EXPECT_EQ(run.realT0[15], 25.5f);  // all 16 entries come from the header
   EXPECT_EQ(run.get_numberScaler_int(), 18);
   EXPECT_EQ(run.get_scalers_vector()[5], 5);
@@ -450,6 +450,8 @@ TEST(Show, PrintsTheWholeRun) {
   r.set_u16(522, 7);
   r.set_f32(792, 3.25f);
   r.set_text(948, "FWD", 4);
+  r.set_f32(716 + 4, 300.1234f);  // six significant digits
+  r.set_f32(738 + 4, 0.25f);
   TempFile file(psibin_stream_bytes(r));
   MuSR_td_PSI_bin run;
   ASSERT_EQ(run.read(file.path()), 0);
@@ -483,7 +485,8 @@ TEST(Show, PrintsTheWholeRun) {
     expected += "Scaler " + std::to_string(j) + " Name is ><   Value is 0\n";
   expected += "Number of temperatures is 4\n";
   for (int k = 0; k < 4; ++k)
-    expected += "Temperature " + std::to_string(k) + " is 0   Deviation is 0\n";
+    expected += k == 1 ? "Temperature 1 is 300.123   Deviation is 0.25\n"
+                       : "Temperature " + std::to_string(k) + " is 0   Deviation is 0\n";
   CaptureStdout out;
   EXPECT_EQ(run.Show(), 0);
   EXPECT_EQ(out.text(), expected);

@@ -55,6 +55,11 @@ TEST(Mdu, T4RunBecomesMembers) {
   EXPECT_EQ(run.get_numberTemperature_int(), 2);
   EXPECT_EQ(run.get_temperatures_vector(), (std::vector<double>{1.5, 2.5}));
   EXPECT_EQ(run.get_devTemperatures_vector(), (std::vector<double>{0.1f, 0.2f}));
+  // Deviations beyond the number of temperatures are dropped, not kept behind the count.
+  EXPECT_EQ(std::vector<float>(run.temperatures, run.temperatures + 4),
+            (std::vector<float>{1.5f, 2.5f, 0, 0}));
+  EXPECT_EQ(std::vector<float>(run.devTemperatures, run.devTemperatures + 4),
+            (std::vector<float>{0.1f, 0.2f, 0, 0}));
   EXPECT_EQ(run.get_numberScaler_int(), 16);
   EXPECT_EQ(run.get_scalersNames_vector()[15], "S15");
   EXPECT_EQ(run.get_scalers_vector()[3], 333);
@@ -184,6 +189,7 @@ TEST(Mdu, SelectionListWarnings) {
       {"", {}, "error reading \n"},
       {"40 1", {1}, "error 40 is out of range |0 - 31|\n"},
       {"-1", {}, "error -1 is out of range |0 - 31|\n"},
+      {"2147483648 1", {1}, "error -2147483648 is out of range |0 - 31|\n"},
       {"2 x 7", {2}, "error reading x 7\nerror reading x 7\n"},
       {"4x 16 31", {4}, ""},
   };
@@ -382,6 +388,10 @@ TEST(Mdu, TemperaturesWithoutValues) {
   ASSERT_EQ(read_mdu(r, run).code, 0);
   EXPECT_EQ(run.get_numberTemperature_int(), 0);
   EXPECT_TRUE(run.get_devTemperatures_vector().empty());
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(run.temperatures[k], 0.0f) << k;
+    EXPECT_EQ(run.devTemperatures[k], 0.0f) << k;
+  }
   r.set_temperatures("1 2 3 4 5");
   r.set_dev_temperatures("x");
   RunProbe four;

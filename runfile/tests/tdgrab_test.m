@@ -95,6 +95,12 @@ function case_short_texts_and_values_without_unit ()
   expect_eq (header{1}, ["Ag        " repmat(" ", 1, 10) repmat(" ", 1, 10) "    5T    "], "row 1");
   expect_eq (info.sample, "Ag        ", "sample as stored");
   delete (f);
+  ## A sample of two characters: padded in row 1, handed out as it is in info.
+  g = tmp_run ("mkmdu", "format=T4", "histos=1", "bins=4", "sample_nul=Ag", "orient=up");
+  [h, dt, header, info] = tdgrab (g);
+  expect_eq (header{1}(1:20), "Ag        up        ", "two-character sample in row 1");
+  expect_eq (info.sample, "Ag", "two-character sample");
+  delete (g);
 endfunction
 
 function case_mdu_formats ()
