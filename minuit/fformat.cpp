@@ -33,6 +33,7 @@ std::string ff(int w, int d, double x) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "%.*f", d, x);
   std::string s = buf;
+  if (d == 0) s += '.';  // Fortran writes the point even with no decimals: F8.0 of 3173 is "3173."
   if (s == "-0" || s.find_first_not_of("-0.") == std::string::npos) {
     if (s[0] == '-') s.erase(0, 1);  // no negative zero in Fortran output
   }

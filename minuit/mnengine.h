@@ -9,6 +9,15 @@
 
 namespace mn {
 
+// A user's number as an integer, truncated toward zero; saturates instead of overflowing (NaN: 0)
+// so that no argument, however wild, can make the conversion undefined.
+inline long truncate_to_long(double v) {
+  if (v != v) return 0;
+  if (v >= 2.0e9) return 2000000000L;
+  if (v <= -2.0e9) return -2000000000L;
+  return static_cast<long>(v);
+}
+
 // Set-up and parameters (mnparams.cpp).
 void initialise(State& s, long ird, long iwr, long isav, bool interactive);
 void reset(State& s, int level);  // level 1 also forgets the minimum

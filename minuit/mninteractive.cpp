@@ -98,7 +98,9 @@ bool crack(State& s, const std::string& text, std::string* command, std::vector<
   args->clear();
   bool numeric = false;
   for (const std::string& field : split_fields(text)) {
-    if (!numeric && field.empty()) continue;
+    // An empty field before any command word is nothing; after one it is the first number, 0
+    // ("MIGRAD,,0.5": default call limit, tolerance 0.5).
+    if (!numeric && field.empty() && command->empty()) continue;
     if (!numeric && !starts_numeric(field)) {
       if (!command->empty()) command->push_back(' ');
       *command += field;
@@ -171,8 +173,7 @@ int define_from_record(State& s, const std::string& record) {
     ++nv;
   }
   if (!(num >= 1 && num <= kMaxExt)) {
-    out(s, " MINUIT USER ERROR.  PARAMETER NUMBER IS" +
-               fi(11, std::isfinite(num) ? static_cast<long>(num) : 0L));
+    out(s, " MINUIT USER ERROR.  PARAMETER NUMBER IS" + fi(11, truncate_to_long(num)));
     return 1;
   }
   return define_parameter(s, static_cast<int>(num) - 1, name, v[0], v[1], v[2], v[3]);
@@ -234,7 +235,7 @@ void set_input(State& s, Reader& in, const std::string& record) {
   name.erase(std::remove(name.begin(), name.end(), '\''), name.end());
   if (!(unit >= 1 && unit <= 99) || unit == 5 || unit == 6 || unit == s.isyssa) {
     if (unit == 5 && name.empty()) return;  // already the standard input
-    out(s, " SET INPUT: UNIT" + fi(4, std::isfinite(unit) ? static_cast<long>(unit) : 0L) +
+    out(s, " SET INPUT: UNIT" + fi(4, truncate_to_long(unit)) +
                " CANNOT BE USED FOR INPUT.  IGNORED.");
     return;
   }

@@ -686,12 +686,13 @@ void migrad(State& s, const Fcn& f) {
         stage = kDone;
         break;
       case kConverged:
-        if (iswtr >= 0) {
+        // Both messages belong to the normal printout (level 1), like the start message.
+        if (iswtr >= 1) {
           out(s, "");
           out(s, " MIGRAD MINIMIZATION HAS CONVERGED.");
         }
         if (s.itaur == 0 && (s.istrat >= 2 || (s.istrat == 1 && s.cov_status < kAccurate))) {
-          if (s.print_level >= 0) {
+          if (s.print_level >= 1) {
             out(s, "");
             out(s, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
           }

@@ -214,15 +214,14 @@ void minos(State& s, const Fcn& f) {
   const long nfcnmi = s.nfcn;
   // The parameters asked for (external numbers after the call limit), or all variable ones.
   std::vector<int> wanted;
-  if (static_cast<int>(s.word7[1]) == 0) {
+  if (truncate_to_long(s.word7[1]) == 0) {
     wanted = s.ext;
   } else {
     for (int k = 1; k <= 6; ++k) {
       const double w = s.word7[k];
       if (!(w >= 1 && w <= kMaxExt)) {
         if (w != 0 || !std::isfinite(w))
-          out(s, " PARAMETER NUMBER " + fi(5, std::isfinite(w) ? static_cast<long>(w) : 0L) +
-                     " NOT VARIABLE. IGNORED.");
+          out(s, " PARAMETER NUMBER " + fi(5, truncate_to_long(w)) + " NOT VARIABLE. IGNORED.");
         if (w == 0) break;
         continue;
       }

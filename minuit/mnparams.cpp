@@ -1,6 +1,7 @@
 // Parameter definitions, the sine transformation of limited parameters, fixing and releasing.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fformat.h"
 #include "mnengine.h"
@@ -85,7 +86,9 @@ void reset(State& s, int level) {
   s.status = "RESET     ";
   if (level >= 1) {
     s.amin = kUndefined;
-    s.fval3 = 2.0 * std::fabs(s.amin) + 1.0;
+    // Forgotten for good: no minimum can equal NaN, so the next END always makes its final
+    // call (a remembered value such as 1 would silently skip it for a minimum of exactly 1).
+    s.fval3 = std::numeric_limits<double>::quiet_NaN();
     s.edm = kBigEdm;
     s.converged = 0;
     s.cov_status = kNoCov;

@@ -2,6 +2,7 @@
 #ifndef MUSR_MINUIT_MNSTATE_H
 #define MUSR_MINUIT_MNSTATE_H
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,8 @@ struct State {
   std::vector<double> gin = std::vector<double>(kMaxExt, 0.0);  // FCN's gradient (external)
   std::vector<int> fixed_stack;                                 // external numbers, last on top
 
-  double amin = kUndefined;  // current minimum
-  double fval3 = 0;          // value of the last IFLAG 3 call
+  double amin = kUndefined;                                 // current minimum
+  double fval3 = std::numeric_limits<double>::quiet_NaN();  // value of the last IFLAG 3 call
   double up = 1.0;
   double edm = kBigEdm;
   double epsi = 0.1;  // tolerance of the running command

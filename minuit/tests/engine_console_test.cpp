@@ -123,6 +123,16 @@ TEST(Printout, PrintLevelsControlTheOutput) {
   EXPECT_NE(text.find(" FCN="), std::string::npos);
   EXPECT_EQ(text.find("START MIGRAD"), std::string::npos);
   EXPECT_EQ(text.find("EXTERNAL ERROR MATRIX"), std::string::npos);
+  // A fresh MIGRAD at level 0: the status block, none of the level-1 messages.
+  define_golden();
+  exec("SET PRINT", {0});
+  const size_t fresh = captured_output().size();
+  exec("MIGRAD");
+  const std::string quiet = captured_output().substr(fresh);
+  EXPECT_NE(quiet.find(" FCN="), std::string::npos);
+  EXPECT_EQ(quiet.find("START MIGRAD"), std::string::npos);
+  EXPECT_EQ(quiet.find("MIGRAD MINIMIZATION HAS CONVERGED."), std::string::npos);
+  EXPECT_EQ(quiet.find("MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX."), std::string::npos);
   release_console();
 }
 
@@ -174,6 +184,41 @@ TEST(FinalCall, NoneWithANonZeroArgumentAndAgainAfterANewDefinition) {
   exec("RETURN");
   EXPECT_EQ(calls_iflag3, 3);  // a definition forgets the minimum
   release_console();
+}
+
+TEST(FinalCall, MadeForAMinimumOfExactlyOneOrZero) {
+  // A forgotten last value must not match any minimum: a function that is 1 (or 0) at its
+  // minimum still gets its final call after a definition.
+  static int finals = 0;
+  static double level = 1;
+  auto fcn = [](int*, double*, double* f, double* x, int* iflag, minuit_futil) {
+    *f = level + (x[0] - 2) * (x[0] - 2);
+    if (*iflag == 3) ++finals;
+  };
+  for (double lv : {1.0, 0.0}) {
+    level = lv;
+    finals = 0;
+    capture_console();
+    set_intrac(0);
+    int i5 = 5, i6 = 6, i7 = 7, ierr = 0, one = 1;
+    mninit_(&i5, &i6, &i7);
+    double v = 2, st = 0.1, z = 0;
+    mnparm_(&one, "x", &v, &st, &z, &z, &ierr, 1);
+    exec("MIGRAD", {}, nullptr, fcn);
+    double fmin, edm, up;
+    int npari, nparx, istat;
+    mnstat_(&fmin, &edm, &up, &npari, &nparx, &istat);
+    EXPECT_EQ(fmin, lv);
+    exec("RETURN", {}, nullptr, fcn);
+    EXPECT_EQ(finals, 1) << lv;
+    exec("RETURN", {}, nullptr, fcn);
+    EXPECT_EQ(finals, 1) << lv;
+    mnparm_(&one, "x", &v, &st, &z, &z, &ierr, 1);
+    exec("MIGRAD", {}, nullptr, fcn);
+    exec("END", {}, nullptr, fcn);
+    EXPECT_EQ(finals, 2) << lv;
+    release_console();
+  }
 }
 
 TEST(FinalCall, PassesTheValuesOfTheMinimum) {
@@ -424,6 +469,58 @@ TEST(Interactive, LoopReadsRecordsUntilReturn) {
   EXPECT_NE(text.find(" END OF MINUIT COMMAND INPUT.    RETURN TO USER PROGRAM.\n"),
             std::string::npos);
   EXPECT_EQ(text.find("**    7 **"), std::string::npos);  // nothing after RETURN
+  release_console();
+}
+
+TEST(Printout, EchoWritesTheDecimalPointOfWholeNumbers) {
+  // G12.4 of 3173 is F8.0 plus four blanks: "   3173.    ", the point included.
+  capture_console();
+  define_golden();
+  exec("MIGRAD", {200, 3173});
+  exec("SET PRINT", {0});
+  exec("CALL FCN", {12345});
+  const std::string text = captured_output();
+  EXPECT_NE(text.find("\n **    2 **MIGRAD    200.0       3173.    \n"), std::string::npos);
+  EXPECT_NE(text.find(" CONVERGENCE WHEN EDM .LT. 0.32E+01\n"), std::string::npos);
+  EXPECT_NE(text.find("\n **    4 **CALL FCN   0.1234E+05\n"), std::string::npos);
+  release_console();
+}
+
+TEST(Interactive, EmptyFieldAfterTheCommandIsTheFirstNumber) {
+  // "migrad,,0.5": default call limit, tolerance 0.5; a leading empty field is nothing.
+  capture_console(",migrad,,0.5\nreturn 1\n");
+  define_golden();
+  set_intrac(0);
+  mnintr_(golden_fcn, nullptr);
+  const std::string text = captured_output();
+  EXPECT_NE(text.find("\n **    2 **MIGRAD    0.000      0.5000    \n"), std::string::npos);
+  EXPECT_NE(text.find(" CONVERGENCE WHEN EDM .LT. 0.50E-03\n"), std::string::npos);
+  EXPECT_EQ(text.find("CALL LIMIT"), std::string::npos);
+  release_console();
+}
+
+TEST(BadInput, HugeNumbersAreRefusedWithoutOverflow) {
+  // Numbers far beyond any integer: refused with MINUIT's messages, never converted blindly.
+  capture_console(
+      "PARAMETERS\n"
+      "1e300 'big' 1 1\n"
+      "\n"
+      "minos 0 1e300\n"
+      "set input 1e300\n"
+      "fix -1e300 1e300\n"
+      "scan 1e300\n"
+      "return 1\n");
+  define_golden();
+  set_intrac(0);
+  mnintr_(golden_fcn, nullptr);
+  const std::string text = captured_output();
+  EXPECT_NE(text.find(" MINUIT USER ERROR.  PARAMETER NUMBER IS 2000000000\n"), std::string::npos);
+  EXPECT_NE(text.find(" PARAMETER NUMBER ***** NOT VARIABLE. IGNORED.\n"), std::string::npos);
+  EXPECT_NE(text.find(" PARAMETER**** IS UNDEFINED. IGNORED.\n"), std::string::npos);
+  EXPECT_NE(text.find(" PARAMETER**** NOT VARIABLE.\n"), std::string::npos);
+  EXPECT_NE(text.find(" SET INPUT: UNIT**** CANNOT BE USED FOR INPUT.  IGNORED.\n"),
+            std::string::npos);
+  EXPECT_NE(text.find(" END OF MINUIT COMMAND INPUT."), std::string::npos);
   release_console();
 }
 
