@@ -2,9 +2,11 @@
 #include "getpsibindata.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "byteio.h"
 #include "getdata_common.h"
@@ -29,12 +31,15 @@ void copy_row(char* head, int row, const char* text, int width) {
   head_row(head, row)[width] = '\0';
 }
 
-void fill_head(char* head, const PsiBinHeader& h) {
+// bytes: the raw header, since a temperature or field number may continue past its own field.
+void fill_head(char* head, const PsiBinHeader& h, const char* bytes) {
   char* summary = head_row(head, 0);
   std::memcpy(summary, h.sample, 10);
   std::memcpy(summary + 10, h.orient, 10);
-  CopyValueAndUnit(summary + 20, 10, h.temp, 10, -3);
-  CopyValueAndUnit(summary + 30, 10, h.field, 10, -4);
+  CopyValueAndUnit(summary + 20, 10, bytes + psibin_offset::temp, 10, -3,
+                   PSIBIN_HEADER_SIZE - psibin_offset::temp);
+  CopyValueAndUnit(summary + 30, 10, bytes + psibin_offset::field, 10, -4,
+                   PSIBIN_HEADER_SIZE - psibin_offset::field);
   summary[40] = '\0';
   copy_row(head, 1, h.comment, 62);
   copy_row(head, 2, h.start_date, 9);
@@ -63,7 +68,7 @@ const char* read_stream_histograms(FILE* file, int32_t* counts, int histo_count,
 
 }  // namespace
 
-int CopyValueAndUnit(char* dst, int dlen, const char* src, int slen, int pos) {
+int CopyValueAndUnit(char* dst, int dlen, const char* src, int slen, int pos, int readable) {
   int k = -1;
   for (int i = 0; i < slen; ++i)
     if (is_letter(src[i])) k = i;
@@ -71,13 +76,11 @@ int CopyValueAndUnit(char* dst, int dlen, const char* src, int slen, int pos) {
     std::memset(dst, ' ', std::max(dlen, 0));
     return 2;
   }
-  // The number is read from a terminated copy, so it cannot run on past the field.
-  char field[64];
-  const int copied = std::min(slen, static_cast<int>(sizeof field) - 1);
-  std::memcpy(field, src, copied);
-  field[copied] = '\0';
+  // The number may run on past the field into the characters behind it, but never past what the
+  // caller can vouch for: it is read from a terminated copy of those.
+  const std::string number(src, static_cast<size_t>(std::max(readable, 0)));
   double value = 0.0;
-  std::sscanf(field, "%lf", &value);
+  std::sscanf(number.c_str(), "%lf", &value);
 
   char text[32];
   const int len = std::snprintf(text, sizeof text, "%g%c", value, src[k]);
@@ -95,6 +98,11 @@ int CopyValueAndUnit(char* dst, int dlen, const char* src, int slen, int pos) {
   std::memset(dst, ' ', dlen);
   std::memcpy(dst + lead, text, len);
   return 0;
+}
+
+int CopyValueAndUnit(char* dst, int dlen, const char* src, int slen, int pos) {
+  return CopyValueAndUnit(dst, dlen, src, slen, pos,
+                          static_cast<int>(std::min<size_t>(std::strlen(src), INT_MAX)));
 }
 
 int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data) {
@@ -145,7 +153,7 @@ int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data)
         path, histo_count, kMaxHistos, histo_length, total, kMaxCounts);
     return fail("Did you select the correct file format?");
   }
-  fill_head(head, h);
+  fill_head(head, h, reinterpret_cast<const char*>(bytes));
   info->aux_count = 0;
 
   // Without a record size the padding of each histogram is unknown.

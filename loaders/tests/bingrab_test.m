@@ -67,6 +67,16 @@ function case_outputs_per_count ()
   delete (f);
 endfunction
 
+function case_nul_in_texts_shortens_rows ()
+  f = tmpfile ("nul.bin");
+  ## NUL bytes at offsets 140 (in the sample) and 864 (in the comment).
+  fixture ("mkpsibin", f, "histos=1", "bins=2", "sample=Ag-foil", "comment=test run",
+           "set16=140:0", "set16=864:0");
+  [h, t, head] = bingrab (f);
+  expect_eq (head(1:2), {"Ag"; "test"}, "rows cut at the NUL");
+  delete (f);
+endfunction
+
 function case_zero_histograms_and_extreme_counts ()
   f = tmpfile ("zero.bin");
   fixture ("mkpsibin", f, "histos=0", "bins=7");
@@ -125,9 +135,9 @@ function case_real_psi_runs ()
     return;
   endif
   runs = {
-    "deltat_tdc_gpd_0902.bin", [8192 2], "BIOPD5                 300K      50G    ", ...
+    "deltat_tdc_gpd_0902.bin", [8192 2], 1171.8750465661287, 2396026, "BIOPD5                 300K      50G    ", ...
       "BIOPD5% mom68mevc 50TF", "Run started on 06-JUL-12 at 16:05:55, stopped on 06-JUL-12 at 16:14:25";
-    "deltat_tdc_gps_0432.bin", [25600 6], "Yb-trensalpowder       150K      30G    ", ...
+    "deltat_tdc_gps_0432.bin", [25600 6], 390.62500582076609, 1856733, "Yb-trensalpowder       150K      30G    ", ...
       "Yb-trensal - alpha calibration", "Run started on 19-MAY-17 at 09:53:48, stopped on 19-MAY-17 at 09:57:09"};
   for i = 1:rows (runs)
     f = fullfile (dir, runs{i, 1});
@@ -136,10 +146,13 @@ function case_real_psi_runs ()
     expect_eq (size (h), runs{i, 2}, [runs{i, 1} " size"]);
     expect_eq (h, counts, [runs{i, 1} " counts"]);
     expect_eq (t, width, [runs{i, 1} " bin width"]);
-    expect_eq (head{1}, runs{i, 3}, [runs{i, 1} " summary"]);
-    expect_eq (deblank (head{2}), runs{i, 4}, [runs{i, 1} " comment"]);
+    ## The float width in microseconds, widened and scaled: not a round number of picoseconds.
+    expect_eq (t, runs{i, 3}, [runs{i, 1} " bin width value"]);
+    expect_eq (sum (h(:)), runs{i, 4}, [runs{i, 1} " total counts"]);
+    expect_eq (head{1}, runs{i, 5}, [runs{i, 1} " summary"]);
+    expect_eq (deblank (head{2}), runs{i, 6}, [runs{i, 1} " comment"]);
     expect_eq (numel (head{2}), 62, [runs{i, 1} " comment width"]);
-    expect_eq (head{3}, runs{i, 5}, [runs{i, 1} " run time"]);
+    expect_eq (head{3}, runs{i, 7}, [runs{i, 1} " run time"]);
   endfor
 endfunction
 
@@ -150,5 +163,6 @@ endfunction
 run_cases ({"case_usage_and_argument_errors", ...
             "case_long_name_accepted_and_missing_file_reported", ...
             "case_name_matrix_read_in_column_order", "case_outputs_per_count", ...
+            "case_nul_in_texts_shortens_rows", ...
             "case_zero_histograms_and_extreme_counts", "case_printed_lines", ...
             "case_real_psi_runs", "case_module_version"});

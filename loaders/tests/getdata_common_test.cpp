@@ -100,12 +100,25 @@ TEST(CopyValueAndUnit, TextThatCannotKeepItsDistanceStartsAtColumnOneOrZero) {
   EXPECT_EQ(std::string(dst, 10), " 1.25e-05K");
 }
 
-TEST(CopyValueAndUnit, NumberStopsAtFieldEnd) {
-  // The digits after the field must not join the number read from it.
-  const char header[] = "1e0000K999";
+TEST(CopyValueAndUnit, NumberRunsOnPastTheFieldWithinWhatIsReadable) {
+  // The unit letter comes from the 4-character field; the number goes on into the bytes after it.
+  const char text[] = "2.5e+1K";
+  struct Case {
+    int readable;
+    const char* field;
+  } cases[] = {{7, "    25e   "}, {6, "    25e   "}, {5, "   2.5e   "}, {4, "   2.5e   "}};
+  for (const Case& c : cases) {
+    char dst[10];
+    EXPECT_EQ(CopyValueAndUnit(dst, 10, text, 4, -3, c.readable), 0) << c.readable;
+    EXPECT_EQ(std::string(dst, 10), c.field) << "readable " << c.readable;
+  }
+  // A terminated text is read up to its terminator; a NUL ends the number early.
   char dst[10];
-  EXPECT_EQ(CopyValueAndUnit(dst, 10, header, 7, 0), 0);
-  EXPECT_EQ(std::string(dst, 10), "1K        ");
+  EXPECT_EQ(CopyValueAndUnit(dst, 10, text, 4, 0), 0);
+  EXPECT_EQ(std::string(dst, 10), "25e       ");
+  const char cut[] = "2.5e\0+1K";
+  EXPECT_EQ(CopyValueAndUnit(dst, 10, cut, 4, 0, 8), 0);
+  EXPECT_EQ(std::string(dst, 10), "2.5e      ");
 }
 
 }  // namespace

@@ -139,6 +139,22 @@ TEST(PsiBinReader, DamagedRecordsAreRecovered) {
   }
 }
 
+// The damaged layout's record lengths, written out by hand: blocks of min(bins, 4096) counts cut
+// into records of 2042 data bytes and one of the rest, each behind a 2-byte word.
+TEST(PsiBinWriter, DamagedLayoutRecordLengths) {
+  struct Case {
+    int histos, bins;
+    size_t size;
+  } cases[] = {
+      {1, 1000, 1026 + (2 + 2042) + (2 + 1958)},
+      {1, 1021, 1026 + 2 * (2 + 2042)},
+      {1, 4096, 1026 + 8 * (2 + 2042) + (2 + 48)},
+      {2, 5000, 1026 + 2 * (8 * (2 + 2042) + (2 + 48)) + 3 * (2 + 2042) + (2 + 1106)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(psibin_damaged_bytes(ramp_run(c.histos, c.bins, 256)).size(), c.size) << c.bins;
+}
+
 TEST(PsiBinReader, BinWidthFromFloatOrCode) {
   struct Case {
     int code;
@@ -185,6 +201,16 @@ TEST(PsiBinReader, HeadRowsFromHeaderTexts) {
   EXPECT_EQ(r.rows[3], "09:53:48");
   EXPECT_EQ(r.rows[4], "20-MAY-17");
   EXPECT_EQ(r.rows[5], "09:57:09");
+}
+
+TEST(PsiBinReader, TemperatureNumberContinuesIntoTheFieldText) {
+  PsiBinRun run = ramp_run(1, 4, 4);
+  run.set_text(148, "     2.5e+",
+               10);  // unit letter 'e'; the exponent's digit is the field's first
+  run.set_text(158, "1 G", 10);
+  Result r = read_bytes(psibin_stream_bytes(run));
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.rows[0].substr(20), "    25e       1G    ");
 }
 
 TEST(PsiBinReader, NulInSampleShortensSummary) {
