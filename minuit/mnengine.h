@@ -35,6 +35,35 @@ bool is_fixed(const State& s, int k);
 // false when the current function value itself is not finite.
 bool sane_start(State& s, const std::string& routine);
 
+// The minimum a search (MINOS, MNCONTOUR) starts from, put back when it finds nothing better.
+struct FitSnapshot {
+  std::vector<double> x, v, werr, globcc;
+  double amin, edm, dcovar;
+  int cov_status, converged;
+  explicit FitSnapshot(const State& s)
+      : x(s.x),
+        v(s.v),
+        werr(s.werr),
+        globcc(s.globcc),
+        amin(s.amin),
+        edm(s.edm),
+        dcovar(s.dcovar),
+        cov_status(s.cov_status),
+        converged(s.converged) {}
+  void restore(State& s) const {
+    s.v = v;
+    s.werr = werr;
+    s.globcc = globcc;
+    s.x = x;
+    to_external(s, s.x.data());
+    s.amin = amin;
+    s.edm = edm;
+    s.cov_status = cov_status;
+    s.converged = converged;
+    s.dcovar = dcovar;
+  }
+};
+
 // Function evaluation.
 double call_fcn(State& s, const Fcn& f, const double* xint, int iflag = 4);
 

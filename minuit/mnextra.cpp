@@ -457,9 +457,10 @@ int contour_points(State& s, const Fcn& f, int ke1, int ke2, int npts, std::vect
   if (!contour_pair(s, ke1, ke2, &i1, &i2)) return -1;
   ensure_covariance(s, f, "MNContour");
   const int k1 = ke1 - 1, k2 = ke2 - 1;
-  const int isw2 = s.cov_status, isw4 = s.converged, istrav = s.istrat;
-  const double abest = s.amin, edm = s.edm, dc = s.dcovar;
-  const std::vector<double> xt = s.x, vsave = s.v, werr = s.werr, gcc = s.globcc;
+  const int isw2 = s.cov_status, istrav = s.istrat;
+  const double abest = s.amin, dc = s.dcovar;
+  const FitSnapshot saved(s);
+  const std::vector<double>& werr = saved.werr;
   const double u1 = s.u[k1], u2 = s.u[k2];
   const double e1 = werr[i1], e2 = werr[i2];
   const double rho = s.V(i1, i2) / std::sqrt(std::fabs(s.V(i1, i1) * s.V(i2, i2)));
@@ -529,16 +530,7 @@ int contour_points(State& s, const Fcn& f, int ke1, int ke2, int npts, std::vect
   } else {
     s.u[k1] = u1;
     s.u[k2] = u2;
-    s.v = vsave;
-    s.werr = werr;
-    s.globcc = gcc;
-    s.x = xt;
-    to_external(s, s.x.data());
-    s.amin = abest;
-    s.edm = edm;
-    s.cov_status = isw2;
-    s.converged = isw4;
-    s.dcovar = dc;
+    saved.restore(s);
   }
   const int found = static_cast<int>(xs->size());
   if (s.print_level >= 0 && found > 0) {

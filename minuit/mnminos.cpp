@@ -86,10 +86,12 @@ Crossing find_crossing(State& s, const Fcn& f, const Pass& p, double up, double*
 void one_parameter(State& s, const Fcn& f, int ilax) {
   const int it = s.par[ilax].internal;
   const int mpar = s.npar();
-  const int isw2 = s.cov_status, isw4 = s.converged, istrav = s.istrat;
-  const double sigsav = s.edm, dc = s.dcovar, abest = s.amin, up = s.up;
+  const int isw2 = s.cov_status, istrav = s.istrat;
+  const double dc = s.dcovar, abest = s.amin, up = s.up;
   const long nfmxin = s.nfcnmx;
-  const std::vector<double> xt = s.x, vsave = s.v, werr = s.werr, gcc = s.globcc;
+  const FitSnapshot saved(s);
+  const std::vector<double>& xt = saved.x;
+  const std::vector<double>& werr = saved.werr;
   Parameter& par = s.par[ilax];
   par.eplus = par.eminus = 0;
   to_external(s, xt.data());
@@ -186,16 +188,7 @@ void one_parameter(State& s, const Fcn& f, int ilax) {
     s.edm = kBigEdm;
   } else {
     release(s, 1);
-    s.v = vsave;
-    s.werr = werr;
-    s.globcc = gcc;
-    s.x = xt;
-    to_external(s, s.x.data());
-    s.edm = sigsav;
-    s.amin = abest;
-    s.cov_status = isw2;
-    s.converged = isw4;
-    s.dcovar = dc;
+    saved.restore(s);
   }
   s.itaur = 0;
   s.nfcnmx = nfmxin;

@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "isis_writer.h"
 #include "mex_stub.h"
+#include "reader_result.h"
 
 namespace {
 
@@ -22,28 +23,11 @@ const std::string kWorkaround =
     "Hmmm, this doesn't look a variable-length-record VMS file (it may have been corrupted by "
     "FTP). Trying a workaround.\n";
 
-struct Read {
-  int result = 0;
-  std::string printed;
-  HeadBlock head;
-  HistoInfo info{};
-  std::vector<int32_t> counts;
-};
+typedef ReaderResult Read;
 
 Read read_bytes(const Bytes& bytes) {
   EXPECT_TRUE(write_file(kPath, bytes));
-  Read r;
-  std::memset(&r.head, '#', sizeof r.head);
-  int32_t* data = nullptr;
-  take_mex_output();
-  r.result = getisisdata(kPath.c_str(), reinterpret_cast<char*>(&r.head), &r.info, &data);
-  r.printed = take_mex_output();
-  if (r.result == 0) {
-    r.counts.assign(data, data + static_cast<size_t>(r.info.histo_count) * r.info.histo_length);
-    std::free(data);
-  } else {
-    EXPECT_EQ(data, nullptr);
-  }
+  Read r = call_reader(getisisdata, kPath, '#');
   std::remove(kPath.c_str());
   return r;
 }
@@ -53,12 +37,6 @@ IsisRun ramp_run(int histos, int bins) {
   for (int h = 0; h < histos; ++h)
     for (int b = 0; b < bins; ++b) run.histos[h][b] = 1000 * h + b + 1;
   return run;
-}
-
-std::vector<int32_t> flat(const IsisRun& run) {
-  std::vector<int32_t> out;
-  for (const auto& h : run.histos) out.insert(out.end(), h.begin(), h.end());
-  return out;
 }
 
 TEST(IsisReader, VmsRecordFileWithHeader) {

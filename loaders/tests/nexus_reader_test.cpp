@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "mex_stub.h"
 #include "nexus_writer.h"
+#include "reader_result.h"
 
 namespace {
 
@@ -21,29 +22,9 @@ std::string temp_path(const std::string& name) {
   return "nexus_reader_test_" + std::to_string(getpid()) + "_" + name;
 }
 
-struct Read {
-  int result = 0;
-  std::string printed;
-  HeadBlock head;
-  HistoInfo info{};
-  std::vector<int32_t> counts;
-};
+typedef ReaderResult Read;
 
-Read read_file(const std::string& path) {
-  Read r;
-  std::memset(&r.head, '#', sizeof r.head);
-  int32_t* data = nullptr;
-  take_mex_output();
-  r.result = getnexusdata(path.c_str(), reinterpret_cast<char*>(&r.head), &r.info, &data);
-  r.printed = take_mex_output();
-  if (r.result == 0) {
-    r.counts.assign(data, data + static_cast<size_t>(r.info.histo_count) * r.info.histo_length);
-    std::free(data);
-  } else {
-    EXPECT_EQ(data, nullptr);
-  }
-  return r;
-}
+Read read_file(const std::string& path) { return call_reader(getnexusdata, path, '#'); }
 
 Read write_and_read(const std::string& name, bool hdf5, const Lines& lines) {
   const std::string path = temp_path(name);

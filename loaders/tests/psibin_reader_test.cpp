@@ -10,15 +10,12 @@
 #include "getpsibindata.h"
 #include "mex_stub.h"
 #include "psibin_writer.h"
+#include "reader_result.h"
 
 namespace {
 
-struct Result {
-  int code = 0;
-  HistoInfo info{};
+struct Result : ReaderResult {
   std::vector<std::string> rows;
-  std::vector<int32_t> counts;
-  std::string printed;
   std::string path;
 };
 
@@ -28,18 +25,11 @@ Result read_bytes(const std::vector<unsigned char>& bytes) {
   Result r;
   r.path = temp_path();
   EXPECT_TRUE(write_file(r.path, bytes));
-  char head[6 * HEAD_ROW_LEN];
-  std::memset(head, 'x', sizeof head);
-  int32_t* data = reinterpret_cast<int32_t*>(0x1);
-  take_mex_output();
-  r.code = getpsibindata(r.path.c_str(), head, &r.info, &data);
-  r.printed = take_mex_output();
-  if (r.code == 0) {
+  static_cast<ReaderResult&>(r) =
+      call_reader(getpsibindata, r.path, 'x', reinterpret_cast<int32_t*>(0x1));
+  if (r.result == 0) {
+    const char* head = reinterpret_cast<const char*>(&r.head);
     for (int i = 0; i < 6; ++i) r.rows.emplace_back(head + i * HEAD_ROW_LEN);
-    r.counts.assign(data, data + static_cast<size_t>(r.info.histo_count) * r.info.histo_length);
-    std::free(data);
-  } else {
-    EXPECT_EQ(data, nullptr) << "a failed read must not hand over a buffer";
   }
   std::remove(r.path.c_str());
   return r;
@@ -52,12 +42,6 @@ PsiBinRun ramp_run(int histos, int bins, int record_bins) {
   return run;
 }
 
-std::vector<int32_t> flat(const PsiBinRun& run) {
-  std::vector<int32_t> out;
-  for (const auto& h : run.histos) out.insert(out.end(), h.begin(), h.end());
-  return out;
-}
-
 TEST(PsiBinReader, StreamLayoutSkipsRecordPadding) {
   PsiBinRun run = ramp_run(3, 100, 64);
   std::vector<unsigned char> bytes = psibin_stream_bytes(run);
@@ -65,7 +49,7 @@ TEST(PsiBinReader, StreamLayoutSkipsRecordPadding) {
   // Histogram 1 must come from offset 1024 + 128*4 = 1536.
   ASSERT_EQ(bytes[1536], 0xa0);  // 100000 = 0x186a0
   Result r = read_bytes(bytes);
-  ASSERT_EQ(r.code, 0) << r.printed;
+  ASSERT_EQ(r.result, 0) << r.printed;
   EXPECT_EQ(r.printed, "");
   EXPECT_EQ(r.info.histo_count, 3);
   EXPECT_EQ(r.info.histo_length, 100);
@@ -80,7 +64,7 @@ TEST(PsiBinReader, StreamLayoutReportsTrailingJunk) {
   const size_t exact = bytes.size();  // 1024 + 2*16*4 = 1152
   bytes.resize(exact + 7, 0xee);
   Result r = read_bytes(bytes);
-  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.result, 0);
   EXPECT_EQ(r.printed, "In " + r.path + ": trailing junk (offset 1153:1159) discarded\n");
   EXPECT_EQ(r.counts, flat(run));
 }
@@ -90,7 +74,7 @@ TEST(PsiBinReader, StreamLayoutNeedsNoPaddingAfterLastHistogram) {
   std::vector<unsigned char> bytes = psibin_stream_bytes(run);
   bytes.resize(bytes.size() - 6 * 4);  // the last histogram's 6 padding words
   Result r = read_bytes(bytes);
-  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.result, 0);
   EXPECT_EQ(r.printed, "");
   EXPECT_EQ(r.counts, flat(run));
 }
@@ -98,7 +82,7 @@ TEST(PsiBinReader, StreamLayoutNeedsNoPaddingAfterLastHistogram) {
 TEST(PsiBinReader, VmsRecordsExactAndLarger) {
   PsiBinRun run = ramp_run(2, 1000, 256);
   Result exact = read_bytes(psibin_vms_bytes(run));
-  ASSERT_EQ(exact.code, 0) << exact.printed;
+  ASSERT_EQ(exact.result, 0) << exact.printed;
   EXPECT_EQ(exact.printed, "");
   EXPECT_EQ(exact.counts, flat(run));
 
@@ -106,7 +90,7 @@ TEST(PsiBinReader, VmsRecordsExactAndLarger) {
   const size_t size = extra.size();
   extra.insert(extra.end(), {12, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   Result larger = read_bytes(extra);
-  ASSERT_EQ(larger.code, 0);
+  ASSERT_EQ(larger.result, 0);
   EXPECT_EQ(larger.printed, " Warning: file " + larger.path + " is larger than expected (" +
                                 std::to_string(size + 14) + " bytes,data = " +
                                 std::to_string(size) + " bytes). Trailing garbage ignored.\n");
@@ -119,7 +103,7 @@ TEST(PsiBinReader, VmsLastRecordLongerThanNeeded) {
   bytes[1028] = 42 + 2;  // length word of the only data record: 2 more words than the counts
   bytes.insert(bytes.end(), 8, 0x77);
   Result r = read_bytes(bytes);
-  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.result, 0);
   EXPECT_EQ(r.printed, " Warning: file " + r.path +
                            " is larger than expected (1080 bytes,data = 1072 bytes). Trailing "
                            "garbage ignored.\n");
@@ -133,7 +117,7 @@ TEST(PsiBinReader, DamagedRecordsAreRecovered) {
   for (int bins : {1000, 5000, 1021, 4096, 7}) {
     PsiBinRun run = ramp_run(3, bins, 256);
     Result r = read_bytes(psibin_damaged_bytes(run));
-    ASSERT_EQ(r.code, 0) << bins << ": " << r.printed;
+    ASSERT_EQ(r.result, 0) << bins << ": " << r.printed;
     EXPECT_EQ(r.printed, notice + "FILE " + r.path + " RECOVERED!\n") << bins;
     EXPECT_EQ(r.counts, flat(run)) << bins;
   }
@@ -170,14 +154,14 @@ TEST(PsiBinReader, BinWidthFromFloatOrCode) {
     run.set_u16(2, static_cast<uint16_t>(c.code));
     run.set_f32(1012, c.width_us);
     Result r = read_bytes(psibin_stream_bytes(run));
-    ASSERT_EQ(r.code, 0) << r.printed;
+    ASSERT_EQ(r.result, 0) << r.printed;
     EXPECT_DOUBLE_EQ(r.info.bin_width, c.ps) << c.code << " " << c.width_us;
   }
   PsiBinRun negative_zero = ramp_run(1, 4, 4);
   negative_zero.set_f32(1012, -0.0f);
   negative_zero.set_u16(2, 3);
   Result r = read_bytes(psibin_stream_bytes(negative_zero));
-  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.result, 0);
   EXPECT_EQ(r.info.bin_width, 0.0);
   EXPECT_TRUE(std::signbit(r.info.bin_width));
 }
@@ -194,7 +178,7 @@ TEST(PsiBinReader, HeadRowsFromHeaderTexts) {
   run.set_text(236, "09:53:48", 8);
   run.set_text(244, "09:57:09", 8);
   Result r = read_bytes(psibin_stream_bytes(run));
-  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.result, 0);
   EXPECT_EQ(r.rows[0], "CuMn 2%   perp           5K     1.5T    ");
   EXPECT_EQ(r.rows[1], "a comment that is long enough to fill all of its sixty-two col");
   EXPECT_EQ(r.rows[2], "19-MAY-17");
@@ -209,7 +193,7 @@ TEST(PsiBinReader, TemperatureNumberContinuesIntoTheFieldText) {
                10);  // unit letter 'e'; the exponent's digit is the field's first
   run.set_text(158, "1 G", 10);
   Result r = read_bytes(psibin_stream_bytes(run));
-  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.result, 0);
   EXPECT_EQ(r.rows[0].substr(20), "    25e       1G    ");
 }
 
@@ -218,7 +202,7 @@ TEST(PsiBinReader, NulInSampleShortensSummary) {
   run.set_text(138, "Ag", 10);
   run.header[140] = 0;
   Result r = read_bytes(psibin_stream_bytes(run));
-  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.result, 0);
   EXPECT_EQ(r.rows[0], "Ag");
 }
 
@@ -226,7 +210,7 @@ TEST(PsiBinReader, ExtremeCountsKeepTheirValue) {
   PsiBinRun run = ramp_run(1, 3, 4);
   run.histos[0] = {INT32_MIN, -1, INT32_MAX};
   Result r = read_bytes(psibin_stream_bytes(run));
-  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.result, 0);
   EXPECT_EQ(r.counts, (std::vector<int32_t>{INT32_MIN, -1, INT32_MAX}));
 }
 
@@ -235,15 +219,15 @@ TEST(PsiBinReader, EmptyHistogramsInEveryLayout) {
   for (const auto& bytes :
        {psibin_stream_bytes(none), psibin_vms_bytes(none), psibin_damaged_bytes(none)}) {
     Result r = read_bytes(bytes);
-    EXPECT_EQ(r.code, 0) << r.printed;
+    EXPECT_EQ(r.result, 0) << r.printed;
     EXPECT_EQ(r.info.histo_count, 0);
     EXPECT_EQ(r.info.histo_length, 100);
   }
   // Histograms of no bins: nothing is wanted from the records; stream mode has nothing to read.
   PsiBinRun zero_length = PsiBinRun::make(2, 0, 64);
-  EXPECT_EQ(read_bytes(psibin_vms_bytes(zero_length)).code, 0);
+  EXPECT_EQ(read_bytes(psibin_vms_bytes(zero_length)).result, 0);
   Result stream = read_bytes(psibin_stream_bytes(zero_length));
-  EXPECT_EQ(stream.code, -1);
+  EXPECT_EQ(stream.result, -1);
   EXPECT_EQ(stream.printed, "Unexpected EOF while loading histograms.\n");
 }
 
@@ -331,7 +315,7 @@ std::string with_path(std::string text, const std::string& path) {
 TEST(PsiBinReader, FailuresPrintTheirReason) {
   for (const FailureCase& c : failure_cases()) {
     Result r = read_bytes(c.bytes);
-    EXPECT_EQ(r.code, -1) << c.name;
+    EXPECT_EQ(r.result, -1) << c.name;
     EXPECT_EQ(r.printed, with_path(c.printed, r.path)) << c.name;
   }
 }
@@ -358,8 +342,8 @@ TEST(PsiBinReader, EveryTruncationFailsCleanlyOrReadsWhatIsThere) {
     const size_t needed = file.needed ? file.needed : file.bytes.size();
     for (size_t n = 0; n <= file.bytes.size(); ++n) {
       Result r = read_bytes(std::vector<unsigned char>(file.bytes.begin(), file.bytes.begin() + n));
-      EXPECT_EQ(r.code, n < needed ? -1 : 0) << "prefix of " << n << " bytes";
-      if (r.code == 0) {
+      EXPECT_EQ(r.result, n < needed ? -1 : 0) << "prefix of " << n << " bytes";
+      if (r.result == 0) {
         EXPECT_EQ(r.counts, flat(run));
       }
     }

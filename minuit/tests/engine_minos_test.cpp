@@ -35,6 +35,24 @@ void define(int k, const char* name, double v, double st, double lo = 0, double 
   mnparm_(&k, name, &v, &st, &lo, &hi, &ierr, std::strlen(name));
 }
 
+struct Status {
+  double fmin, edm, up;
+  int npari, nparx, istat;
+};
+Status status() {
+  Status s;
+  mnstat_(&s.fmin, &s.edm, &s.up, &s.npari, &s.nparx, &s.istat);
+  return s;
+}
+
+double value_of(int k) {
+  double val, err, lo, hi;
+  int iv;
+  char name[10];
+  mnpout_(&k, name, &val, &err, &lo, &hi, &iv, 10);
+  return val;
+}
+
 TEST(Minos, PoissonLikelihoodWithUpOneHalf) {
   // -ln L of one Poisson count: the published MINOS errors.
   const double counts[] = {1, 10};
@@ -91,35 +109,31 @@ void two_minima(int*, double*, double* f, double* x, int*, minuit_futil) {
   *f = a * a * (a - 3) * (a - 3) / 4.0 - 0.3 * a + b * b;
 }
 
-TEST(Minos, FindsANewMinimumAndMinimisesAgain) {
-  capture_console();
+// Starts in the shallow valley.
+void init_two_minima() {
   init();
   define(1, "x", 0.2, 0.5);
   define(2, "y", 0.3, 0.5);
+}
+
+TEST(Minos, FindsANewMinimumAndMinimisesAgain) {
+  capture_console();
+  init_two_minima();
   exec(two_minima, "MIGRAD");
-  double before, edm, up;
-  int npari, nparx, istat;
-  mnstat_(&before, &edm, &up, &npari, &nparx, &istat);
+  const double before = status().fmin;
   exec(two_minima, "SET ERR", {10});  // the contour reaches over the ridge
   exec(two_minima, "MINOS");
-  double after;
-  mnstat_(&after, &edm, &up, &npari, &nparx, &istat);
+  const double after = status().fmin;
   const std::string text = captured_output();
   EXPECT_NE(text.find(" NEW MINIMUM FOUND.  GO BACK TO MINIMIZATION STEP."), std::string::npos);
   EXPECT_LT(after, before - 0.5);
-  double val, err, lo, hi;
-  int iv, one = 1;
-  char name[10];
-  mnpout_(&one, name, &val, &err, &lo, &hi, &iv, 10);
-  EXPECT_NEAR(val, 3.0, 0.2);
+  EXPECT_NEAR(value_of(1), 3.0, 0.2);
   release_console();
 }
 
 TEST(Minos, BadRequestsLeaveTheEngineUsable) {
   capture_console();
-  init();
-  define(1, "x", 0.2, 0.5);
-  define(2, "y", 0.3, 0.5);
+  init_two_minima();
   define(3, "k", 1.0, 0);
   exec(two_minima, "MINOS", {0, 3, 9});  // a constant and an undefined parameter
   const std::string text = captured_output();
@@ -143,6 +157,17 @@ void quad2(int*, double*, double* f, double* x, int*, minuit_futil) {
   *f = 2 + a * a / 4 + b * b + 0.5 * a * b;
 }
 
+void init_quad2() {
+  init();
+  define(1, "a", 0, 0.1);
+  define(2, "b", 0.5, 0.1);
+}
+
+void fit_quad2() {
+  init_quad2();
+  exec(quad2, "MIGRAD");
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -152,10 +177,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(Scan, PlotsTheMinimumInTheMiddleColumnAndBottomRow) {
   capture_console();
-  init();
-  define(1, "a", 0, 0.1);
-  define(2, "b", 0.5, 0.1);
-  exec(quad2, "MIGRAD");
+  fit_quad2();
   const size_t from = captured_output().size();
   exec(quad2, "SCAN", {1});
   const std::vector<std::string> lines = lines_of(captured_output().substr(from));
@@ -186,10 +208,7 @@ TEST(Scan, PlotsTheMinimumInTheMiddleColumnAndBottomRow) {
 
 TEST(Contour, MinimumInItsCellAndPairChecks) {
   capture_console();
-  init();
-  define(1, "a", 0, 0.1);
-  define(2, "b", 0.5, 0.1);
-  exec(quad2, "MIGRAD");
+  fit_quad2();
   const size_t from = captured_output().size();
   exec(quad2, "CONTOUR", {1, 2, 2, 25});
   const std::vector<std::string> lines = lines_of(captured_output().substr(from));
@@ -218,9 +237,7 @@ TEST(Contour, MinimumInItsCellAndPairChecks) {
 
 TEST(MnContour, PointsLieOnTheOneSigmaContour) {
   capture_console();
-  init();
-  define(1, "a", 0, 0.1);
-  define(2, "b", 0.5, 0.1);
+  init_quad2();
   define(3, "c", 0.5, 0.1);
   auto f3 = [](int* n, double* g, double* f, double* x, int* fl, minuit_futil u) {
     quad2(n, g, f, x, fl, u);
@@ -249,16 +266,12 @@ TEST(MnContour, PointsLieOnTheOneSigmaContour) {
 
 TEST(Improve, FindsTheDeeperValley) {
   capture_console();
-  init();
-  define(1, "x", 0.2, 0.5);
-  define(2, "y", 0.3, 0.5);
+  init_two_minima();
   exec(two_minima, "MIGRAD");
   exec(two_minima, "SET RAN", {12345});
   int ierflg = -1;
   exec(two_minima, "IMPROVE", {}, &ierflg);
-  double fmin, edm, up;
-  int npari, nparx, istat;
-  mnstat_(&fmin, &edm, &up, &npari, &nparx, &istat);
+  const double fmin = status().fmin;
   const std::string text = captured_output();
   if (text.find("IMPROVE HAS FOUND A TRULY NEW MINIMUM") != std::string::npos) {
     EXPECT_EQ(ierflg, 0);
@@ -304,10 +317,7 @@ TEST(SaveAndReread, RestoresParametersAndCovariance) {
   EXPECT_NEAR(val, -2.0, 1e-3);
   EXPECT_EQ(lo, -5);
   EXPECT_EQ(hi, 5);
-  double fmin, edm, up;
-  int npari, nparx, istat;
-  mnstat_(&fmin, &edm, &up, &npari, &nparx, &istat);
-  EXPECT_EQ(istat, 3);
+  EXPECT_EQ(status().istat, 3);
   exec(quad2, "SHOW TITLE");
   EXPECT_NE(captured_output().find(" TITLE OF CURRENT TASK IS:saved fit"), std::string::npos);
   release_console();
@@ -316,10 +326,7 @@ TEST(SaveAndReread, RestoresParametersAndCovariance) {
 TEST(SaveAndReread, SetInputReadsTheSavedFile) {
   // The save unit stays open for the whole process: the last SAVE is the file's last block.
   capture_console();
-  init();
-  define(1, "a", 0, 0.1);
-  define(2, "b", 0.5, 0.1);
-  exec(quad2, "MIGRAD");
+  fit_quad2();
   exec(quad2, "SAVE");
   mnio_flush_unit(7);
   std::ifstream in("fort.7");
@@ -335,11 +342,9 @@ TEST(SaveAndReread, SetInputReadsTheSavedFile) {
   EXPECT_NE(text.find(" END OF DATA ON UNIT NO. 11"), std::string::npos);
   EXPECT_NE(text.find(" UNIT  12 IS NOT OPENED.  CANNOT OPEN FILE: no/such/file"),
             std::string::npos);
-  double fmin, edm, up;
-  int npari, nparx, istat;
-  mnstat_(&fmin, &edm, &up, &npari, &nparx, &istat);
-  EXPECT_EQ(npari, 2);
-  EXPECT_EQ(istat, 3);
+  const Status s = status();
+  EXPECT_EQ(s.npari, 2);
+  EXPECT_EQ(s.istat, 3);
   std::remove("saved.txt");
   release_console();
 }
