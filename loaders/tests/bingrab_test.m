@@ -1,10 +1,6 @@
 ## bingrab in Octave: argument checks, outputs per output count, printed lines, real run files.
 1;
 
-function p = tmpfile (name)
-  p = fullfile (tempdir (), sprintf ("bingrab_test_%d_%s", getpid (), name));
-endfunction
-
 function four_outputs (x)
   [a, b, c, d] = bingrab (x);
 endfunction

@@ -1,10 +1,6 @@
 ## rawgrab in Octave: argument checks, outputs, printed lines and error texts.
 1;
 
-function p = tmpfile (name)
-  p = fullfile (tempdir (), sprintf ("rawgrab_test_%d_%s", getpid (), name));
-endfunction
-
 function four_outputs (x)
   [a, b, c, d] = rawgrab (x);
 endfunction

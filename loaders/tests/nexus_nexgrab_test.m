@@ -1,10 +1,6 @@
 ## nexgrab in Octave: argument checks, outputs, printed lines and error texts, the layout memory.
 1;
 
-function p = tmpfile (name)
-  p = fullfile (tempdir (), sprintf ("nexgrab_test_%d_%s", getpid (), name));
-endfunction
-
 ## Writes a NeXus file with mknexus: format "hdf4" or "hdf5", then script statements.
 function path = nexus_file (name, format, varargin)
   path = fixture ("mknexus", tmpfile (name), format, varargin{:});
