@@ -20,7 +20,8 @@ function [par, err, chi] = fit_demo (histos, t, pair, mode)
   [time, asym, sigma] = asymmetry (double (histos(:, pair(1))), double (histos(:, pair(2))), t);
   data = [time, asym, sigma];
 
-  start = [max(abs(asym(1:min(20, end)))), 0.1, dominant_frequency(time, asym), 0];
+  ## The starting amplitude inside its bounds: MINUIT would otherwise move it there itself.
+  start = [min(0.45, max(abs(asym(1:min(20, end))))), 0.1, dominant_frequency(time, asym), 0];
   names = "asym lambda freq phase";
   ## Parameter numbers, steps, lower and upper bounds (0 0: none).
   stepbounds = [1 0.01  0  0.5
@@ -30,7 +31,7 @@ function [par, err, chi] = fit_demo (histos, t, pair, mode)
   if (interactive)
     [par, err, chi] = fitgate ("fit_demo_chi2", start, data, "-n", names, "-s", stepbounds);
   else
-    evalc ("[par, err, chi] = fitgate ('fit_demo_chi2', start, data, '-n', names, '-s', stepbounds, '-c', 'MIGRAD; HESSE', 'batch');");
+    minuit = evalc ("[par, err, chi] = fitgate ('fit_demo_chi2', start, data, '-n', names, '-s', stepbounds, '-c', 'MIGRAD; HESSE', 'batch');");
   endif
 
   printf ("\nAsymmetry of histograms %d and %d: %d bins of %.4g ns from t0\n", pair, rows (data),
@@ -46,6 +47,12 @@ function [par, err, chi] = fit_demo (histos, t, pair, mode)
     printf ("  %-7s = %10.5f +- %8.5f %s\n", labels{k}, par(k), err(k), units{k});
   endfor
   printf ("  chi-square = %.2f for %d degrees of freedom\n", chi, rows (data) - numel (par));
+  if (! interactive)
+    ## MINUIT's warnings, which the batch run's captured console would hide.
+    lines = strtrim (strsplit (minuit, "\n"));
+    warned = regexp (lines, "WARNING|AT LIMIT|OUTSIDE LIMITS|NOT POS|FAILS|WITHOUT CONVERGENCE", "once");
+    printf ("  MINUIT: %s\n", unique (lines(! cellfun (@isempty, warned)), "stable"){:});
+  endif
 endfunction
 
 ## Chi-square of the damped cosine over data = [t, A, sigma].

@@ -15,10 +15,20 @@ function fit = fit_run (run, forward, backward)
   [F, B, t0, first, last, notes, t0_how] = group_counts (run, forward, backward, bin_us);
   fit.pack = max (1, round (10000 / run.bin_ps));
   fit.counts = struct ("F", F, "B", B, "t0", t0, "first", first, "last", last, "bin_us", bin_us);
+  nparams = 3 + 3 * run.transverse;
+  if (last - first + 1 < fit.pack * (nparams + 1))
+    error ("demo:unfittable", "t0 (bin %d) leaves no room for a fit before the end of the histograms.",
+           t0 - 1);
+  endif
   fit.notes = notes;
   fit.t0_how = t0_how;
   data = asymmetry_data (fit.counts, fit.pack);
   fit.data = data;
+  fit.ndf = rows (data) - nparams;
+  if (fit.ndf < 1)
+    error ("demo:unfittable", "%d asymmetry bins are too few to fit %d parameters.", rows (data),
+           nparams);
+  endif
   fit.transverse = run.transverse;
   fit.expected_MHz = NaN;
   if (run.transverse)
@@ -41,11 +51,6 @@ function fit = fit_run (run, forward, backward)
                   3 0.01 0.1  10];
   endif
   fit.start = starting_values (data, fit.expected_MHz, fit.bounds);
-  fit.ndf = rows (data) - numel (fit.start);
-  if (fit.ndf < 1)
-    error ("demo:unfittable", "%d asymmetry bins are too few to fit %d parameters.", rows (data),
-           numel (fit.start));
-  endif
   if (run.transverse)
     ## alpha and the baseline both shift the raw asymmetry and would trade one for the other:
     ## alpha first with the baseline held at 0, then the baseline with alpha held.
@@ -232,12 +237,13 @@ function fit = verdict (fit)
     endif
   endfor
   fit.correlated = correlated_pairs (fit);
+  fit.errors_ok = all (fit.err > 0) && isempty (regexp (fit.minuit, "MNHESS FAILS|NOT POS", "once"));
   fit.reduced_chi = fit.chi / fit.ndf;
   ## A relaxation rate or a baseline at a bound still describes the run; an amplitude, a
   ## frequency or a balance there does not.
   fit.failed_limits = setdiff (fit.at_limit, {"lambda", "baseline"}, "stable");
-  fit.describes = fit.converged && isempty (fit.failed_limits) && fit.reduced_chi < 1.5 ...
-                  && all (fit.err > 0);
+  fit.describes = fit.converged && isempty (fit.failed_limits) && fit.errors_ok ...
+                  && fit.reduced_chi > 0.5 && fit.reduced_chi < 1.5;
 endfunction
 
 ## Pairs of free parameters whose correlation is 0.95 or more in size: the run does not tell

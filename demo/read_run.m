@@ -122,7 +122,7 @@ function [transverse, how] = geometry_of (head, gauss)
     how = "taken as transverse: the run names no geometry";
   else
     transverse = false;
-    how = "no field";
+    how = "no field in the header";
   endif
   if (transverse && ! (isfinite (gauss) && abs (gauss) > 0))
     transverse = false;

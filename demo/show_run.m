@@ -42,7 +42,7 @@ function ok = show_run (filename, forward, backward, picture)
     ok = false;
     return;
   end_try_catch
-  printf ("\nForward %s, backward %s (%s).\n", group_text (forward, run.names),
+  printf ("\nForward %s, backward %s: %s.\n", group_text (forward, run.names),
           group_text (backward, run.names), how);
   try
     fit = fit_run (run, forward, backward);
@@ -103,7 +103,7 @@ function [forward, backward, how] = pick_groups (run, forward, backward)
   half = floor (n / 2);
   forward = 1:half;
   backward = half + (1:half);
-  how = "the run names no groups: first half forward, second half backward";
+  how = "the run names no groups, so the first half is forward, the second backward";
 endfunction
 
 ## Histogram numbers from numbers or from text such as "1,3", "1-48" or "2:4".
@@ -206,9 +206,12 @@ function text = failure_reasons (fit)
   endif
   if (fit.reduced_chi >= 1.5)
     reasons{end+1} = sprintf ("reduced chi-square %.3f is 1.5 or more", fit.reduced_chi);
+  elseif (fit.reduced_chi <= 0.5)
+    reasons{end+1} = sprintf ("reduced chi-square %.3f is too small for counts of this kind",
+                              fit.reduced_chi);
   endif
-  if (! all (fit.err > 0))
-    reasons{end+1} = "no errors from HESSE";
+  if (! fit.errors_ok)
+    reasons{end+1} = "HESSE found no valid errors";
   endif
   text = strjoin (reasons, "; ");
 endfunction
@@ -277,7 +280,9 @@ function plot_to_png (picture, t, A, sA, tt, curve, label)
     plot (tt, curve, "-", "color", [0.85 0.1 0.1], "linewidth", 2);
     xlabel ("time after t0 (us)");
     ylabel ("asymmetry");
-    title (label);
+    ## gnuplot's fonts come out large in a PNG: small sizes keep the title on the picture.
+    set (gca, "fontsize", 7);
+    title (label, "fontsize", 7);
     xlim ([0, max(tt)]);
     grid on;
     print (h, "-dpngcairo", "-S900,540", picture);

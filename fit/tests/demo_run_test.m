@@ -81,6 +81,32 @@ function case_unknown_format_in_one_sentence ()
                             "NeXus): it begins with the bytes 6e 6f 74 20.\n"], file), "output");
 endfunction
 
+## Each format goes to its loader by its first bytes, whatever the file's name; a run that the
+## model does not describe, or that leaves no room for a fit, is said to be so.
+function case_loader_by_content ()
+  cases = {
+    "mkpsibin", {"histos=4", "bins=2000", "res=8", "counts=decay", "layout=vms"}, ...
+      "PSI binary, VMS records file read with bingrab", "\n  chi-square = ";
+    "mkpsibin", {"histos=4", "bins=2000", "res=8", "counts=decay", "layout=damaged"}, ...
+      "PSI binary, damaged records file read with bingrab", "\n  chi-square = ";
+    "mkmdu", {"format=T5", "histos=4", "bins=2000", "counts=ramp"}, ...
+      "MDU file read with tdgrab", ...
+      "\nNo fit: t0 (bin 1999) leaves no room for a fit before the end of the histograms.\n";
+    "mkisis", {"histos=4", "bins=2000", "t=16000", "counts=ramp"}, ...
+      "ISIS raw file read with rawgrab", "\nThe model does not describe this run ("};
+  for i = 1:rows (cases)
+    file = fixture (cases{i, 1}, [tempname() ".run"], cases{i, 2}{:});
+    unwind_protect
+      [status, out] = demo_run (file);
+    unwind_protect_cleanup
+      delete (file);
+    end_unwind_protect
+    expect_eq (status, 0, [cases{i, 3} ": exit status"]);
+    assert (! isempty (strfind (out, sprintf ("%s: %s: 4 histograms of 2000 bins", file, cases{i, 3}))), out);
+    assert (! isempty (strfind (out, sprintf (cases{i, 4}))), out);
+  endfor
+endfunction
+
 ## The two transverse-field PSI runs: forward and backward from the histogram names, the
 ## precession within 10 % of the field's, a reduced chi-square below 1.5.
 function case_transverse_field_psi_runs ()
@@ -91,7 +117,7 @@ function case_transverse_field_psi_runs ()
   for i = 1:rows (runs)
     [status, out] = demo_run (fullfile (dir, runs{i, 1}));
     expect_eq (status, 0, [runs{i, 1} " exit status"]);
-    assert (! isempty (strfind (out, ["\nForward " runs{i, 3} " (by the histogram names"])), out);
+    assert (! isempty (strfind (out, ["\nForward " runs{i, 3} ": by the histogram names"])), out);
     assert (! isempty (strfind (out, "  MIGRAD converged;")), out);
     expected = 0.013554 * runs{i, 2};
     freq = printed_value (out, "freq");
@@ -109,7 +135,7 @@ function case_groups_by_hand ()
   if (isempty (dir)) return; endif
   [status, out] = demo_run (fullfile (dir, "deltat_tdc_gps_0432.bin"), "4", "3");
   expect_eq (status, 0, "exit status");
-  assert (! isempty (strfind (out, "\nForward histogram 4 (Down), backward histogram 3 (Up) (as given).\n")), out);
+  assert (! isempty (strfind (out, "\nForward histogram 4 (Down), backward histogram 3 (Up): as given.\n")), out);
   printed_chi (out);
   [status, out] = demo_run (fullfile (dir, "deltat_tdc_gps_0432.bin"), "1-2", "2,7");
   expect_eq (status, 1, "exit status");
@@ -125,7 +151,7 @@ function case_nexus_runs ()
   for i = 1:rows (runs)
     [status, out] = demo_run (fullfile (dir, runs{i, 1}));
     expect_eq (status, 0, [runs{i, 1} " exit status"]);
-    assert (! isempty (strfind (out, ["\nForward " runs{i, 2} " (the run names no groups"])), out);
+    assert (! isempty (strfind (out, ["\nForward " runs{i, 2} ": the run names no groups, so"])), out);
     assert (! isempty (strfind (out, "exponential relaxation without oscillation")), out);
     assert (isempty (strfind (out, "  freq    =")), out);
     printed_chi (out);
@@ -138,5 +164,5 @@ function case_nexus_runs ()
                             "nexus file %s), so there is nothing to show.\n"], file, file), "output");
 endfunction
 
-run_cases ({"case_sample_run", "case_unknown_format_in_one_sentence", ...
+run_cases ({"case_sample_run", "case_unknown_format_in_one_sentence", "case_loader_by_content", ...
             "case_transverse_field_psi_runs", "case_groups_by_hand", "case_nexus_runs"});
