@@ -87,7 +87,8 @@ function [F, B, t0, first, last, notes, t0_how] = group_counts (run, forward, ba
     [h, t0, shift, t0_how] = align_prompt_peaks (h);
     first = t0 + max (3, ceil (0.012 / bin_us));
     if (any (shift))
-      notes{end+1} = sprintf ("prompt peaks aligned (shifts of up to %d bins)", max (shift));
+      notes{end+1} = sprintf ("prompt peaks aligned (shifts of up to %d bin%s)", max (shift),
+                              repmat ("s", 1, max (shift) != 1));
     endif
   endif
   nf = numel (forward);
@@ -132,8 +133,8 @@ function [F, B, note] = subtract_background (F, B, t0, pulsed, bin_us)
   endif
   bf = mean (F(lo:hi));
   bb = mean (B(lo:hi));
-  note = sprintf ("background from bins %d-%d before t0: %.3g and %.3g counts per bin", lo, hi,
-                  bf, bb);
+  note = sprintf ("background from bins %d-%d before t0: %.3g and %.3g counts per bin", lo - 1,
+                  hi - 1, bf, bb);
   F = struct ("counts", F, "background", bf);
   B = struct ("counts", B, "background", bb);
 endfunction
@@ -202,9 +203,9 @@ function start = starting_values (data, f0, bounds)
     endif
     start = [amp, choice(1), alpha];
   endif
-  ## Inside the bounds by a tenth of their range.
+  ## Inside the bounds by a hundredth of their range.
   for k = find (bounds(:, 3) < bounds(:, 4))'
-    margin = 0.1 * (bounds(k, 4) - bounds(k, 3));
+    margin = 0.01 * (bounds(k, 4) - bounds(k, 3));
     start(k) = max (bounds(k, 3) + margin, min (bounds(k, 4) - margin, start(k)));
   endfor
 endfunction

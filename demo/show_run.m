@@ -154,7 +154,11 @@ function report (fit, run)
              "alpha (a flat baseline cannot be told apart from alpha without a precession)\n"], ...
             field_words (run), run.geometry);
   endif
-  printf ("fitted with fitgate (MIGRAD, HESSE):\n");
+  if (fit.transverse)
+    printf ("fitted with fitgate (MIGRAD, HESSE), alpha first with the baseline at 0, then the baseline:\n");
+  else
+    printf ("fitted with fitgate (MIGRAD, HESSE):\n");
+  endif
   printf ("  MIGRAD %s", ifelse_text (fit.converged, "converged", "did not converge"));
   if (isempty (fit.at_limit))
     printf ("; no parameter stopped at a limit");
