@@ -48,10 +48,7 @@ function [par, err, chi] = fit_demo (histos, t, pair, mode)
   endfor
   printf ("  chi-square = %.2f for %d degrees of freedom\n", chi, rows (data) - numel (par));
   if (! interactive)
-    ## MINUIT's warnings, which the batch run's captured console would hide.
-    lines = strtrim (strsplit (minuit, "\n"));
-    warned = regexp (lines, "WARNING|AT LIMIT|OUTSIDE LIMITS|NOT POS|FAILS|WITHOUT CONVERGENCE", "once");
-    printf ("  MINUIT: %s\n", unique (lines(! cellfun (@isempty, warned)), "stable"){:});
+    cellfun (@(line) printf ("  MINUIT: %s\n", line), minuit_warnings (minuit));
   endif
 endfunction
 

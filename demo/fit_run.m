@@ -69,8 +69,9 @@ function fit = fit_run (run, forward, backward)
   fit = verdict (fit);
 endfunction
 
-## Forward and backward sums of the groups, aligned on their prompt peaks at a continuous source,
-## background subtracted later; t0 and the first and last bins of the fit (1-based bins).
+## Forward and backward sums of the groups (structures of counts and background per bin),
+## aligned on their prompt peaks at a continuous source; t0 and the first and last bins of the
+## fit (1-based bins).
 function [F, B, t0, first, last, notes, t0_how] = group_counts (run, forward, backward, bin_us)
   h = double (run.histos(:, [forward(:); backward(:)]'));
   notes = {};
@@ -96,7 +97,7 @@ function [F, B, t0, first, last, notes, t0_how] = group_counts (run, forward, ba
   B = sum (h(:, nf+1:end), 2);
   ## Leave out the last bins, which hold no good data in many files, and stay within 10 us.
   last = min (rows (h) - max (10, ceil (0.002 * rows (h))), first + floor (10 / bin_us));
-  [F, B, note] = subtract_background (F, B, t0, run.pulsed, bin_us);
+  [F, B, note] = with_background (F, B, t0, run.pulsed, bin_us);
   notes{end+1} = note;
 endfunction
 
@@ -122,19 +123,19 @@ function [h, t0, shift, how] = align_prompt_peaks (h)
   t0 = min (peaks);
 endfunction
 
-## The counts less the mean of the bins before t0 (from a tenth of the way to 10 ns before it),
-## when they are at least 20; the counts of a pulsed source keep their (tiny) background.
-function [F, B, note] = subtract_background (F, B, t0, pulsed, bin_us)
+## The background: the mean of the bins before t0 (from a tenth of the way to 10 ns before it),
+## when they are at least 20; none at a pulsed source, whose background is tiny.
+function [F, B, note] = with_background (F, B, t0, pulsed, bin_us)
   lo = max (1, floor (0.1 * t0));
   hi = t0 - ceil (0.01 / bin_us);
-  if (pulsed || hi - lo + 1 < 20)
-    note = "no background subtracted: no room before t0";
-    return;
+  bf = bb = 0;
+  note = "no background subtracted: no room before t0";
+  if (! pulsed && hi - lo + 1 >= 20)
+    bf = mean (F(lo:hi));
+    bb = mean (B(lo:hi));
+    note = sprintf ("background from bins %d-%d before t0: %.3g and %.3g counts per bin", lo - 1,
+                    hi - 1, bf, bb);
   endif
-  bf = mean (F(lo:hi));
-  bb = mean (B(lo:hi));
-  note = sprintf ("background from bins %d-%d before t0: %.3g and %.3g counts per bin", lo - 1,
-                  hi - 1, bf, bb);
   F = struct ("counts", F, "background", bf);
   B = struct ("counts", B, "background", bb);
 endfunction
@@ -142,8 +143,8 @@ endfunction
 ## Raw asymmetry (F - B) / (F + B) of the background-corrected counts and its error, in bins of
 ## pack counter bins from the first bin of the fit: data = [t, raw, sigma], t in us after t0.
 function data = asymmetry_data (c, pack)
-  [f, bf] = counts_and_background (c.F);
-  [b, bb] = counts_and_background (c.B);
+  f = c.F.counts;  bf = c.F.background;
+  b = c.B.counts;  bb = c.B.background;
   nbins = floor ((c.last - c.first + 1) / pack);
   span = c.first + (0:pack * nbins - 1);
   f = sum (reshape (f(span), pack, nbins), 1)';
@@ -157,16 +158,6 @@ function data = asymmetry_data (c, pack)
   raw = (ff(ok) - bbk(ok)) ./ total;
   sigma = 2 * sqrt (bbk(ok) .^ 2 .* f(ok) + ff(ok) .^ 2 .* b(ok)) ./ total .^ 2;
   data = [time(ok), raw, sigma];
-endfunction
-
-function [counts, background] = counts_and_background (x)
-  if (isstruct (x))
-    counts = x.counts;
-    background = x.background;
-  else
-    counts = x;
-    background = 0;
-  endif
 endfunction
 
 ## Starting values from weighted linear least squares at a few fixed relaxation rates: the
@@ -224,9 +215,7 @@ endfunction
 ## Whether MIGRAD converged, which parameters stopped at a limit, MINUIT's warnings, the reduced
 ## chi-square, and whether the model describes the run.
 function fit = verdict (fit)
-  lines = strtrim (strsplit (fit.minuit, "\n"));
-  flagged = ! cellfun (@isempty, regexp (lines, "WARNING|OUTSIDE LIMITS|AT LIMIT|ALLOWED LIMIT|NOT POS|FAILS|BROUGHT BACK|EXCEEDS ITS LIMIT|NOT A NUMBER", "once"));
-  fit.warnings = unique (lines(flagged), "stable");
+  fit.warnings = minuit_warnings (fit.minuit);
   fit.at_limit = {};
   for k = 1:rows (fit.bounds)
     lo = fit.bounds(k, 3);  hi = fit.bounds(k, 4);

@@ -23,4 +23,25 @@ function case_demo_fits_the_sample_run ()
   assert (chi / (2000 / 4) < 1.5);
 endfunction
 
-run_cases ({"case_demo_fits_the_sample_run"});
+## Unequal counters (the backward one at a twentieth): the asymmetry reaches its bound, and
+## MINUIT's warning about it is shown, not swallowed with the rest of its console; the starting
+## amplitude is inside its bounds, so MINUIT has no starting value to move.
+function case_demo_shows_minuit_warnings ()
+  tool = fullfile (getenv ("MUSR_BIN_DIR"), "mkpsibin");
+  if (! exist (tool, "file") || ! exist ("bingrab"))
+    printf ("SKIP case_demo_shows_minuit_warnings: mkpsibin or bingrab is not built\n");
+    return;
+  endif
+  addpath (fullfile (getenv ("MUSR_SOURCE_DIR"), "demo"));
+  file = [tempname() ".bin"];
+  [st, text] = system (sprintf ("'%s' '%s' histos=4 bins=2000 res=8 counts=decay", tool, file));
+  assert (st, 0, text);
+  [histos, t] = bingrab (file);
+  delete (file);
+  histos(:, 3) = round (0.05 * histos(:, 3));
+  out = evalc ("fit_demo (histos, t);");
+  assert (! isempty (strfind (out, "\n  MINUIT: WARNING -   - ABOVE PARAMETER IS AT LIMIT.\n")), out);
+  assert (isempty (strfind (out, "OUTSIDE LIMITS")), out);
+endfunction
+
+run_cases ({"case_demo_fits_the_sample_run", "case_demo_shows_minuit_warnings"});
