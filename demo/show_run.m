@@ -263,10 +263,11 @@ function draw (fit, filename, picture)
   ## The file's name stays out of the title: gnuplot would take its underscores for subscripts.
   label = sprintf ("%s; %s", model, state);
   printed = evalc ("try, plot_to_png (picture, d(:, 1), A, sA, t, curve, label); ok_ = true; catch err_, msg_ = err_.message; end_try_catch");
-  if (ok_)
+  listing = dir (picture);
+  if (ok_ && isscalar (listing) && listing.bytes > 0)
     printf ("Picture of the asymmetry and the fit: %s\n", picture);
   else
-    printf ("No picture: %s\n", strtrim ([msg_ " " printed]));
+    printf ("No picture: %s\n", strtrim (regexprep ([msg_ " " printed], "\\s+", " ")));
   endif
 endfunction
 

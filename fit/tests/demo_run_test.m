@@ -3,7 +3,8 @@
 1;
 
 ## Runs demo/run with the given arguments and a temporary folder of its own; fails unless that
-## folder is empty afterwards.  The modules are built already (MUSR_MEX_DIR), so nothing builds.
+## folder is empty afterwards, and unless the picture the demo announces is a PNG file, which is
+## then removed.  The modules are built already (MUSR_MEX_DIR), so nothing builds.
 function [status, out] = demo_run (varargin)
   tmp = tempname ();
   mkdir (tmp);
@@ -21,6 +22,15 @@ function [status, out] = demo_run (varargin)
     rmdir (tmp, "s");
   end_unwind_protect
   assert (isempty (regexp (out, "(^|\n)error:", "once")), "Octave error in:\n%s", out);
+  m = regexp (out, "\nPicture of the asymmetry and the fit: ([^\n]+\\.png)\n", "tokens", "once");
+  if (! isempty (m))
+    fid = fopen (m{1}, "rb");
+    assert (fid >= 0, "no file %s", m{1});
+    magic = fread (fid, 8, "uint8")';
+    fclose (fid);
+    delete (m{1});
+    expect_eq (magic, [137 80 78 71 13 10 26 10], "PNG signature");
+  endif
 endfunction
 
 ## The value of "  NAME = VALUE +- ERROR UNIT" and the chi-square and degrees of freedom.
@@ -38,15 +48,9 @@ function [chi, ndf] = printed_chi (out)
   ndf = str2double (m{2});
 endfunction
 
-## The picture the demo says it wrote: a PNG file.
+## The demo said it wrote a picture (demo_run has checked the file).
 function expect_picture (out)
-  m = regexp (out, "\nPicture of the asymmetry and the fit: (\\S+\\.png)\n", "tokens", "once");
-  assert (! isempty (m), "no picture line in:\n%s", out);
-  fid = fopen (m{1}, "rb");
-  assert (fid >= 0, "no file %s", m{1});
-  magic = fread (fid, 8, "uint8")';
-  fclose (fid);
-  expect_eq (magic, [137 80 78 71 13 10 26 10], "PNG signature");
+  assert (! isempty (strfind (out, "\nPicture of the asymmetry and the fit: ")), out);
 endfunction
 
 function dir = real_data ()
@@ -119,6 +123,8 @@ function case_transverse_field_psi_runs ()
     expect_eq (status, 0, [runs{i, 1} " exit status"]);
     assert (! isempty (strfind (out, ["\nForward " runs{i, 3} ": by the histogram names"])), out);
     assert (! isempty (strfind (out, "  MIGRAD converged;")), out);
+    ## The frequency's line in the form the demo has always printed.
+    assert (! isempty (regexp (out, "\n  freq    = +[0-9.]+ \\+- +[0-9.]+ MHz\n", "once")), out);
     expected = 0.013554 * runs{i, 2};
     freq = printed_value (out, "freq");
     assert (abs (freq - expected) < 0.1 * expected, "%s: freq %g, field gives %g", runs{i, 1},
