@@ -35,6 +35,10 @@ function [format, loader, header_at] = identify (filename)
   endif
   lead = fread (fid, 8, "uint8=>double")';
   fclose (fid);
+  if (isempty (lead))
+    error ("demo:unreadable", "%s is empty.", filename);
+  endif
+  given = lead(1:min (4, end));
   lead(end+1:8) = -1;
   header_at = -1;
   record_word = lead(1) + 256 * lead(2);
@@ -55,7 +59,7 @@ function [format, loader, header_at] = identify (filename)
   else
     error ("demo:unreadable", ["%s is not a run file this demo knows (PSI binary, MDU, ISIS " ...
                                "raw or NeXus): it begins with the bytes %s."], filename, ...
-           sprintf ("%02x ", max (lead(1:min (4, end)), 0))(1:end-1));
+           sprintf ("%02x ", given)(1:end-1));
   endif
 endfunction
 

@@ -75,14 +75,27 @@ endfunction
 
 function case_unknown_format_in_one_sentence ()
   file = [tempname() ".dat"];
-  fid = fopen (file, "wb");
-  fwrite (fid, "not a run file");
-  fclose (fid);
-  [status, out] = demo_run (file);
-  delete (file);
-  expect_eq (status, 1, "exit status");
-  expect_eq (out, sprintf (["%s is not a run file this demo knows (PSI binary, MDU, ISIS raw or " ...
-                            "NeXus): it begins with the bytes 6e 6f 74 20.\n"], file), "output");
+  unwind_protect
+    ## Text; shorter than the widest magic number; empty.
+    cases = {"not a run file", "it begins with the bytes 6e 6f 74 20.";
+             "1", "it begins with the bytes 31."
+             "", ""};
+    for i = 1:rows (cases)
+      fid = fopen (file, "wb");
+      fwrite (fid, cases{i, 1});
+      fclose (fid);
+      [status, out] = demo_run (file);
+      expect_eq (status, 1, "exit status");
+      if (isempty (cases{i, 1}))
+        expect_eq (out, sprintf ("%s is empty.\n", file), "output");
+      else
+        expect_eq (out, sprintf (["%s is not a run file this demo knows (PSI binary, MDU, ISIS " ...
+                                  "raw or NeXus): %s\n"], file, cases{i, 2}), "output");
+      endif
+    endfor
+  unwind_protect_cleanup
+    delete (file);
+  end_unwind_protect
 endfunction
 
 ## Each format goes to its loader by its first bytes, whatever the file's name; a run that the
