@@ -10,7 +10,7 @@
 ## The groups are @var{forward} and @var{backward} when given (lists of histogram numbers, as
 ## numbers or as text such as "1,3" or "1-48"), else those the run's histogram names call
 ## "Forw" and "Back", else the first and the second half of the histograms.  @var{ok} is false
-## when the file could not be read.
+## when the file could not be read or the groups given are not histograms of the run.
 ## @end deftypefn
 function ok = show_run (filename, forward, backward, picture)
   if (nargin < 3)
@@ -38,6 +38,9 @@ function ok = show_run (filename, forward, backward, picture)
   try
     [forward, backward, how] = pick_groups (run, forward, backward);
   catch err
+    if (! strcmp (err.identifier, "demo:groups"))
+      rethrow (err);
+    endif
     printf ("%s\n", err.message);
     ok = false;
     return;
@@ -55,7 +58,7 @@ function ok = show_run (filename, forward, backward, picture)
   end_try_catch
   report (fit, run);
   if (! isempty (picture))
-    draw (fit, filename, picture);
+    draw (fit, picture);
   endif
 endfunction
 
@@ -238,7 +241,7 @@ endfunction
 
 ## The asymmetry corrected for alpha, with its errors, in coarser bins for the eye, and the fitted
 ## curve; drawn through gnuplot without a display and written as a PNG file.
-function draw (fit, filename, picture)
+function draw (fit, picture)
   p = fit.par;
   alpha = p(ifelse_text (numel (p) == 6, 5, 3));
   d = fit.display;
