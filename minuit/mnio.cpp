@@ -1,6 +1,8 @@
 // The console layer: every engine read and write passes through five replaceable operations.
 #include "mnio.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -69,6 +71,15 @@ FILE* unit_for_writing(long unit) {
   if (stream == nullptr) return stderr;  // nowhere else to say it; the text is not lost
   opened_units()[unit] = stream;
   return stream;
+}
+
+const char* special_file_kind(const std::string& name) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return nullptr;
+  if (S_ISFIFO(st.st_mode)) return "FIFO";
+  if (S_ISSOCK(st.st_mode)) return "SOCKET";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "DEVICE";
+  return nullptr;
 }
 
 bool open_input_unit(long unit, const std::string& name) {

@@ -11,7 +11,8 @@ endfunction
 
 ## Runs `lines` (the script, then whatever its input calls read) in a new Octave process in a
 ## fresh directory holding the user function cq.m; returns the status and everything printed.
-function [status, out, dir] = run_octave (lines)
+## With `seconds`, a process still running after that long is killed.
+function [status, out, dir] = run_octave (lines, seconds)
   dir = tempname ();
   mkdir (dir);
   fid = fopen (fullfile (dir, "cq.m"), "w");
@@ -27,8 +28,12 @@ function [status, out, dir] = run_octave (lines)
   fprintf (fid, "%s\n", lines{:});
   fclose (fid);
   mexdir = getenv ("MUSR_MEX_DIR");
-  cmd = sprintf ("cd '%s' && '%s' --no-gui --no-window-system --quiet --no-history --path '%s' < input.txt 2>&1",
-                 dir, octave_program (), mexdir);
+  limit = "";
+  if (nargin > 1)
+    limit = sprintf ("timeout -s KILL %d ", seconds);
+  endif
+  cmd = sprintf ("cd '%s' && %s'%s' --no-gui --no-window-system --quiet --no-history --path '%s' < input.txt 2>&1",
+                 dir, limit, octave_program (), mexdir);
   [status, out] = system (cmd);
 endfunction
 
@@ -190,6 +195,24 @@ function case_end_of_input_ends_the_call ()
   expect_contains (out, "CAUGHT");
 endfunction
 
+## SET INPUT at MINUIT's prompt: a device or a FIFO is refused (reading them would spin or
+## block for ever); the prompt goes on.
+function case_set_input_refuses_special_files ()
+  [status, out, dir] = run_octave ({
+    "mkfifo ('in.fifo', 600);"
+    "p = fitgate ('cq', [0 0]);"
+    "SET INPUT 8 /dev/zero"
+    "SET INPUT 9 in.fifo"
+    "MIGRAD"
+    "RETURN"
+    "printf ('P=%s\\n', mat2str (p, 6));"}, 120);
+  cleanup (dir);
+  assert (status, 0);
+  expect_contains (out, " SET INPUT: /dev/zero IS A DEVICE, NOT A FILE.  IGNORED.\n");
+  expect_contains (out, " SET INPUT: in.fifo IS A FIFO, NOT A FILE.  IGNORED.\n");
+  assert (abs (value_after (out, "P") - [1 -2]) < 1e-3);
+endfunction
+
 run_cases ({"case_notice_once_and_run_number", "case_interactive_fit_and_save", ...
             "case_workspace_commands_stay_unrun", "case_extra_parameter_stays_out_of_errmat", ...
-            "case_end_of_input_ends_the_call"});
+            "case_end_of_input_ends_the_call", "case_set_input_refuses_special_files"});

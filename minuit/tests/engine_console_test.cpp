@@ -1,9 +1,14 @@
 // Printout, command parsing, the final IFLAG 3 call and bad input, through the console layer.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include "harness.h"
@@ -540,6 +545,58 @@ TEST(Interactive, PromptsOnlyInInteractiveModeAndStopsAtEndOfInput) {
   text = captured_output();
   EXPECT_EQ(text.find(" ENTER MINUIT COMMAND:"), std::string::npos);
   release_console();
+}
+
+// A socket file at `path`, as a server leaves it behind.
+bool make_socket_file(const char* path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path);
+  const bool made = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return made;
+}
+
+TEST(Interactive, SetInputRefusesFifosSocketsAndDevices) {
+  // Reading a FIFO blocks in the open, /dev/zero never ends its record: refused before opening.
+  // A regular file and a directory are opened; a directory reads as an empty file.
+  std::remove("input.fifo");
+  std::remove("input.sock");
+  rmdir("input.dir");
+  ASSERT_EQ(mkfifo("input.fifo", 0600), 0);
+  ASSERT_TRUE(make_socket_file("input.sock"));
+  ASSERT_EQ(mkdir("input.dir", 0700), 0);
+  std::ofstream("input.txt") << "show fcn\n";
+  const struct {
+    const char* name;
+    const char* want;
+  } cases[] = {
+      {"/dev/zero", " SET INPUT: /dev/zero IS A DEVICE, NOT A FILE.  IGNORED.\n"},
+      {"input.fifo", " SET INPUT: input.fifo IS A FIFO, NOT A FILE.  IGNORED.\n"},
+      {"input.sock", " SET INPUT: input.sock IS A SOCKET, NOT A FILE.  IGNORED.\n"},
+      {"input.txt",
+       " INPUT NOW BEING READ FROM UNIT   8: input.txt\n **********\n **    1 **SHOW FCN\n"},
+      {"input.dir",
+       " INPUT NOW BEING READ FROM UNIT   8: input.dir\n END OF DATA ON UNIT NO.  8\n"},
+  };
+  for (const auto& c : cases) {
+    capture_console(std::string("set input 8 ") + c.name + "\nreturn 1\n");
+    set_intrac(0);
+    int i5 = 5, i6 = 6, i7 = 7;
+    mninit_(&i5, &i6, &i7);
+    mnintr_(golden_fcn, nullptr);
+    const std::string text = captured_output();
+    EXPECT_NE(text.find(c.want), std::string::npos) << c.name << ":\n" << text;
+    EXPECT_NE(text.find(" END OF MINUIT COMMAND INPUT."), std::string::npos) << c.name;
+    EXPECT_EQ(mnio_unit_stream(8), nullptr) << c.name;
+  }
+  release_console();
+  std::remove("input.fifo");
+  std::remove("input.sock");
+  std::remove("input.txt");
+  rmdir("input.dir");
 }
 
 TEST(SaveUnit, WritesFort7AndKeepsItOpen) {
