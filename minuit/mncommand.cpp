@@ -324,6 +324,11 @@ void set_command(State& s, const Fcn& f, int which, int nargs) {
 int set_limits(State& s, const double* w, int nargs) {
   const int k = nargs > 0 ? to_int(w[0]) : 0;
   const double lo = nargs > 1 ? w[1] : 0.0, hi = nargs > 2 ? w[2] : 0.0;
+  // As in a parameter definition: such a limit makes every later value NaN.
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+    out(s, " LIMIT THAT IS NOT A NUMBER.  IGNORED.");
+    return 0;
+  }
   auto remove_limits = [&](int kk) {
     Parameter& p = s.par[kk];
     if (p.kind != kLimited) return;

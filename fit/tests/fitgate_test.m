@@ -628,6 +628,15 @@ function case_fit_inside_a_running_fit ()
   expect_near (p, [0.5 0.5], 1e-4, "par after the second function's attempts");
 endfunction
 
+## A limit that is not a number is refused; the fit goes on without it to the right result.
+function case_set_limits_refuses_a_limit_that_is_not_a_number ()
+  for limits = {"NaN 3", "-Inf 3", "0 inf"}
+    [out, p] = fit4 (struct (), "tf_sq", [0 0], "-c", ["SET LIMITS 2 " limits{1} "; MIGRAD"]);
+    expect_contains (out, "\n LIMIT THAT IS NOT A NUMBER.  IGNORED.\n");
+    expect_near (p, [0.5 0.5], 1e-4, "par");
+  endfor
+endfunction
+
 function case_150_parameters ()
   [out, p, e, c, m] = fit4 (struct (), "tf_sq", zeros (1, 150), "-c", "MIGRAD; HESSE");
   assert (size (m), [150 150]);
@@ -653,5 +662,6 @@ run_cases ({"case_getcmd_examples", "case_argument_error_texts", "case_parameter
             "case_error_bar_scaling", "case_extras_sorting", "case_names_sources", ...
             "case_names_warnings", "case_stepbounds_sources", "case_stepbounds_warnings", ...
             "case_commands", "case_errmat_fixed_in_place", "case_two_final_calls", ...
-            "case_second_function", "case_fit_inside_a_running_fit", "case_150_parameters", ...
+            "case_second_function", "case_fit_inside_a_running_fit", ...
+            "case_set_limits_refuses_a_limit_that_is_not_a_number", "case_150_parameters", ...
             "case_complex_inputs_use_real_parts"});

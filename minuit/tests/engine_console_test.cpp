@@ -419,6 +419,33 @@ TEST(BadInput, NonFiniteFunctionValuesLeaveTheEngineUsable) {
   }
 }
 
+TEST(BadInput, SetLimitsRefusesALimitThatIsNotANumber) {
+  // Refused as a parameter definition refuses it: nothing changes, the fit finds its minimum.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> refused[] = {
+      {2, nan, 3}, {2, -inf, 3}, {2, 1, inf}, {2, nan}, {0, 1, nan}};
+  for (const std::vector<double>& args : refused) {
+    capture_console();
+    define_golden();
+    exec("SET LIMITS", args);
+    EXPECT_NE(captured_output().find("\n LIMIT THAT IS NOT A NUMBER.  IGNORED.\n"),
+              std::string::npos);
+    int two = 2, internal = 0;
+    double value, error, lower, upper;
+    char name[10];
+    mnpout_(&two, name, &value, &error, &lower, &upper, &internal, 10);
+    EXPECT_EQ(lower, -5.0);
+    EXPECT_EQ(upper, 5.0);
+    int ierflg = -1;
+    exec("MIGRAD", {}, &ierflg);
+    EXPECT_EQ(ierflg, 0);
+    mnpout_(&two, name, &value, &error, &lower, &upper, &internal, 10);
+    EXPECT_NEAR(value, -2.0, 1e-3);
+    release_console();
+  }
+}
+
 TEST(BadInput, CommandsWithBadArguments) {
   capture_console();
   define_golden();
