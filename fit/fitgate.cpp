@@ -16,6 +16,7 @@
 #include "getcmd.h"
 #include "mex.h"
 #include "minuit.h"
+#include "mnio.h"
 
 namespace {
 
@@ -382,11 +383,16 @@ void probe_user_function() {
   AUXO = nullptr;
 }
 
+// At `clear fitgate` and at the host's exit: the save file complete and closed, not left open
+// by a module that is gone.
+void close_units_at_exit() { mnio_close_units(); }
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (fit_running) mexErrMsgTxt(kNestedFitMsg);
   const RunningFit running;
+  mexAtExit(close_units_at_exit);
   check_arguments(nlhs, nrhs, prhs);
   const ExtrasChoice choice = sort_call_extras(nrhs, prhs);
   isbatch = choice.isbatch;

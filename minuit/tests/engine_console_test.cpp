@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "harness.h"
 #include "mnio.h"
@@ -644,6 +645,69 @@ TEST(SaveUnit, WritesFort7AndKeepsItOpen) {
   EXPECT_NE(saved.find("\n \nSET COVARIANCE     2\n"), std::string::npos);
   EXPECT_NE(captured_output().find("    10 RECORDS WRITTEN TO UNIT   7:fort.7"), std::string::npos);
   release_console();
+}
+
+std::string file_text(const char* path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+TEST(SaveUnit, ReportsAFileThatCannotBeWritten) {
+  // fort.7 a directory: the file cannot be created; a link to /dev/full: every write fails.
+  // Either way SAVE says so, claims no records and shows none on the console.
+  mnio_close_units();
+  mkdir("save.dir", 0700);
+  ASSERT_EQ(chdir("save.dir"), 0);
+  const struct {
+    bool as_directory;
+    const char* want;
+  } cases[] = {
+      {true,
+       " UNIT   7 IS NOT OPENED.  CANNOT OPEN FILE: fort.7\n"
+       " NO RECORDS WRITTEN TO UNIT   7:fort.7\n\n"},
+      {false,
+       " CURRENT VALUES WILL BE SAVED ON UNIT  7: fort.7\n\n"
+       " WRITE ERROR ON UNIT   7:fort.7  SAVED RECORDS ARE INCOMPLETE.\n\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.as_directory ? mkdir("fort.7", 0700) : symlink("/dev/full", "fort.7"), 0);
+    capture_console();
+    define_golden();
+    exec("MIGRAD");
+    const size_t before = captured_output().size();
+    exec("SAVE");
+    const std::string text = captured_output().substr(before);
+    EXPECT_NE(text.find(c.want), std::string::npos) << text;
+    EXPECT_EQ(text.find("INCLUDING"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PARAMETERS"), std::string::npos) << text;
+    EXPECT_EQ(mnio_unit_stream(7) == nullptr, c.as_directory);
+    release_console();
+    mnio_close_units();
+    ASSERT_EQ(c.as_directory ? rmdir("fort.7") : unlink("fort.7"), 0);
+  }
+  // A unit that could not be opened is tried again at the next SAVE.
+  capture_console();
+  define_golden();
+  exec("SAVE");
+  EXPECT_NE(captured_output().find("     8 RECORDS WRITTEN TO UNIT   7:fort.7\n"),
+            std::string::npos);
+  EXPECT_EQ(file_text("fort.7").substr(0, 18), "SET TITLE \ngolden\n");
+  // Closed, the unit is opened anew by the next SAVE: the file holds that SAVE alone.
+  mnio_close_units();
+  EXPECT_EQ(mnio_unit_stream(7), nullptr);
+  exec("SAVE");
+  exec("SAVE");
+  mnio_close_units();
+  const std::string saved = file_text("fort.7");
+  EXPECT_EQ(saved.find("SET TITLE"), 0u);
+  EXPECT_NE(saved.find("SET TITLE", 1), std::string::npos);
+  EXPECT_EQ(saved.find("SET TITLE", saved.find("SET TITLE", 1) + 1), std::string::npos);
+  release_console();
+  std::remove("fort.7");
+  ASSERT_EQ(chdir(".."), 0);
+  rmdir("save.dir");
 }
 
 }  // namespace
