@@ -16,6 +16,7 @@
 #include "getcmd.h"
 #include "mex.h"
 #include "minuit.h"
+#include "mnio.h"
 
 namespace {
 
@@ -48,6 +49,20 @@ char param_name[kParamNameSize] = "Par#999";
 // Rebuilt by every build_errmat call.
 int varptab[kMaxParams];
 int varpar;
+
+// One fit at a time: a fitgate call from the user function or the second function would reset
+// MINUIT and the state above under the running fit, so it is refused before it touches either.
+bool fit_running = false;
+const char kNestedFitMsg[] = "Cannot start a fit from inside a running fit.";
+
+// Marks the call's fit as running until the call ends, also when an error ends it.
+class RunningFit {
+ public:
+  RunningFit() { fit_running = true; }
+  ~RunningFit() { fit_running = false; }
+  RunningFit(const RunningFit&) = delete;
+  RunningFit& operator=(const RunningFit&) = delete;
+};
 
 const char kNamesCountWarning[] =
     "\aWarning: no. of names in 'parnames' >< no. of parameters; default names are used\n\n";
@@ -165,13 +180,16 @@ void store_final_results(const double* xval, double fval) {
 // fcn2name(x, [aux,] fcnname, covariance); its errors are caught so that the fit goes on.
 void call_second_function() {
   const int cov_slot = 2 + isthere_aux;
-  mexSetTrapFlag(1);
   AUxi[cov_slot] = mxCreateDoubleMatrix(num_par, num_par, mxREAL);
   build_errmat(mxGetPr(AUxi[cov_slot]));
   AUXO = nullptr;
-  const int status = mexCallMATLAB(1, &AUXO, 3 + isthere_aux, AUxi, auxfct);
-  mexSetTrapFlag(0);
-  if (status == 0 && AUXO != nullptr) mxDestroyArray(AUXO);
+  // A failure comes back as an exception object, printed nowhere; its result is never read.
+  mxArray* failure = mexCallMATLABWithTrap(1, &AUXO, 3 + isthere_aux, AUxi, auxfct);
+  if (failure != nullptr) {
+    mxDestroyArray(failure);
+  } else if (AUXO != nullptr) {
+    mxDestroyArray(AUXO);
+  }
   mxDestroyArray(AUxi[cov_slot]);
   AUxi[cov_slot] = nullptr;
 }
@@ -365,9 +383,16 @@ void probe_user_function() {
   AUXO = nullptr;
 }
 
+// At `clear fitgate` and at the host's exit: the save file complete and closed, not left open
+// by a module that is gone.
+void close_units_at_exit() { mnio_close_units(); }
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (fit_running) mexErrMsgTxt(kNestedFitMsg);
+  const RunningFit running;
+  mexAtExit(close_units_at_exit);
   check_arguments(nlhs, nrhs, prhs);
   const ExtrasChoice choice = sort_call_extras(nrhs, prhs);
   isbatch = choice.isbatch;

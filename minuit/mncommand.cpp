@@ -324,6 +324,11 @@ void set_command(State& s, const Fcn& f, int which, int nargs) {
 int set_limits(State& s, const double* w, int nargs) {
   const int k = nargs > 0 ? to_int(w[0]) : 0;
   const double lo = nargs > 1 ? w[1] : 0.0, hi = nargs > 2 ? w[2] : 0.0;
+  // As in a parameter definition: such a limit makes every later value NaN.
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+    out(s, " LIMIT THAT IS NOT A NUMBER.  IGNORED.");
+    return 0;
+  }
   auto remove_limits = [&](int kk) {
     Parameter& p = s.par[kk];
     if (p.kind != kLimited) return;
@@ -423,11 +428,24 @@ void save(State& s) {
     }
     ++ncovar;  // the SET COVARIANCE record
   }
-  out(s, " CURRENT VALUES WILL BE SAVED ON UNIT" + fi(3, unit) + ": fort." + std::to_string(unit));
+  const std::string file = "fort." + std::to_string(unit);
+  // The records go to the file or nowhere: never to the console in its place.
+  if (open_output_unit(unit) == nullptr) {
+    out(s, " UNIT" + fi(4, unit) + " IS NOT OPENED.  CANNOT OPEN FILE: " + file);
+    out(s, " NO RECORDS WRITTEN TO UNIT" + fi(4, unit) + ":" + file);
+    out(s, "");
+    return;
+  }
+  out(s, " CURRENT VALUES WILL BE SAVED ON UNIT" + fi(3, unit) + ": " + file);
   out(s, "");
   for (const std::string& l : lines) write_line(unit, l);
+  if (!flush_output_unit(unit)) {
+    out(s, " WRITE ERROR ON UNIT" + fi(4, unit) + ":" + file + "  SAVED RECORDS ARE INCOMPLETE.");
+    out(s, "");
+    return;
+  }
   out(s, " " + fi(5, static_cast<long>(lines.size())) + " RECORDS WRITTEN TO UNIT" + fi(4, unit) +
-             ":fort." + std::to_string(unit));
+             ":" + file);
   if (ncovar > 0)
     out(s, " INCLUDING" + fi(5, ncovar) + " RECORDS FOR THE COVARIANCE MATRIX.");
   else if (s.print_level >= 1)

@@ -203,6 +203,10 @@ class Reader {
   }
   // SET INPUT n [file]: further records from that file until its end.
   void switch_to(long unit, const std::string& name) {
+    if (const char* kind = name.empty() ? nullptr : special_file_kind(name)) {
+      out(s_, " SET INPUT: " + name + " IS A " + kind + ", NOT A FILE.  IGNORED.");
+      return;
+    }
     if (name.empty() || !open_input_unit(unit, name)) {
       out(s_, " UNIT" + fi(4, unit) + " IS NOT OPENED." +
                   (name.empty() ? std::string() : "  CANNOT OPEN FILE: " + name));

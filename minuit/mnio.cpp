@@ -1,6 +1,8 @@
 // The console layer: every engine read and write passes through five replaceable operations.
 #include "mnio.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -56,9 +58,14 @@ extern "C" int mnio_flush_unit(long unit) {
   return stream != nullptr ? std::fflush(stream) : 0;
 }
 
+extern "C" void mnio_close_units(void) {
+  for (const auto& unit : opened_units()) std::fclose(unit.second);
+  opened_units().clear();
+}
+
 namespace mn {
 
-FILE* unit_for_writing(long unit) {
+FILE* open_output_unit(long unit) {
   if (unit == 6) return stdout;
   if (unit == 0) return stderr;
   FILE* stream = mnio_unit_stream(unit);
@@ -66,9 +73,30 @@ FILE* unit_for_writing(long unit) {
   char name[32];
   std::snprintf(name, sizeof name, "fort.%ld", unit);
   stream = std::fopen(name, "w");
-  if (stream == nullptr) return stderr;  // nowhere else to say it; the text is not lost
-  opened_units()[unit] = stream;
+  if (stream != nullptr) opened_units()[unit] = stream;
   return stream;
+}
+
+FILE* unit_for_writing(long unit) {
+  FILE* stream = open_output_unit(unit);
+  return stream != nullptr ? stream : stderr;  // nowhere else to say it; the text is not lost
+}
+
+bool flush_output_unit(long unit) {
+  FILE* stream = mnio_unit_stream(unit);
+  if (stream == nullptr) return false;
+  const bool written = std::fflush(stream) == 0 && !std::ferror(stream);
+  std::clearerr(stream);
+  return written;
+}
+
+const char* special_file_kind(const std::string& name) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return nullptr;
+  if (S_ISFIFO(st.st_mode)) return "FIFO";
+  if (S_ISSOCK(st.st_mode)) return "SOCKET";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "DEVICE";
+  return nullptr;
 }
 
 bool open_input_unit(long unit, const std::string& name) {

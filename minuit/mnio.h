@@ -28,6 +28,10 @@ FILE* mnio_unit_stream(long unit);
 // Flushes the stream of a unit; 0 when the unit has none.
 int mnio_flush_unit(long unit);
 
+// Closes the files of every unit but 5 and 6, completing what was written; a unit used again
+// afterwards is opened anew. For a host that unloads the engine.
+void mnio_close_units(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -11,7 +11,8 @@ endfunction
 
 ## Runs `lines` (the script, then whatever its input calls read) in a new Octave process in a
 ## fresh directory holding the user function cq.m; returns the status and everything printed.
-function [status, out, dir] = run_octave (lines)
+## With `seconds`, a process still running after that long is killed.
+function [status, out, dir] = run_octave (lines, seconds)
   dir = tempname ();
   mkdir (dir);
   fid = fopen (fullfile (dir, "cq.m"), "w");
@@ -27,8 +28,12 @@ function [status, out, dir] = run_octave (lines)
   fprintf (fid, "%s\n", lines{:});
   fclose (fid);
   mexdir = getenv ("MUSR_MEX_DIR");
-  cmd = sprintf ("cd '%s' && '%s' --no-gui --no-window-system --quiet --no-history --path '%s' < input.txt 2>&1",
-                 dir, octave_program (), mexdir);
+  limit = "";
+  if (nargin > 1)
+    limit = sprintf ("timeout -s KILL %d ", seconds);
+  endif
+  cmd = sprintf ("cd '%s' && %s'%s' --no-gui --no-window-system --quiet --no-history --path '%s' < input.txt 2>&1",
+                 dir, limit, octave_program (), mexdir);
   [status, out] = system (cmd);
 endfunction
 
@@ -190,6 +195,65 @@ function case_end_of_input_ends_the_call ()
   expect_contains (out, "CAUGHT");
 endfunction
 
+## SET INPUT at MINUIT's prompt: a device or a FIFO is refused (reading them would spin or
+## block for ever); the prompt goes on.
+function case_set_input_refuses_special_files ()
+  [status, out, dir] = run_octave ({
+    "mkfifo ('in.fifo', 600);"
+    "p = fitgate ('cq', [0 0]);"
+    "SET INPUT 8 /dev/zero"
+    "SET INPUT 9 in.fifo"
+    "MIGRAD"
+    "RETURN"
+    "printf ('P=%s\\n', mat2str (p, 6));"}, 120);
+  cleanup (dir);
+  assert (status, 0);
+  expect_contains (out, " SET INPUT: /dev/zero IS A DEVICE, NOT A FILE.  IGNORED.\n");
+  expect_contains (out, " SET INPUT: in.fifo IS A FIFO, NOT A FILE.  IGNORED.\n");
+  assert (abs (value_after (out, "P") - [1 -2]) < 1e-3);
+endfunction
+
+## The save file: refused where it cannot be created; opened once, where the first SAVE of the
+## loaded module happened; closed, complete, when the module is cleared and opened anew after.
+function case_save_file_of_the_module ()
+  [status, out, dir] = run_octave ({
+    "addpath (pwd); mkdir ('ro'); mkdir ('ro/fort.7'); mkdir ('a'); mkdir ('b'); mkdir ('c');"
+    "fid = fopen ('late.m', 'w'); fprintf (fid, 'function f = late (x)\\n  if (exist (''fort.7'', ''file'')), error (''late: after SAVE''), end\\n  f = sum (x .^ 2);\\nend\\n'); fclose (fid);"
+    "open_fort7 = @() any (cellfun (@(f) ! isempty (strfind (readlink (f), 'fort.7')), glob (sprintf ('/proc/%d/fd/*', getpid ()))));"
+    "cd ro; fitgate ('cq', [0 0], '-c', 'MIGRAD; SAVE'); cd ..;"
+    "printf ('RO=%d\\n', open_fort7 ());"
+    "cd a; try, fitgate ('late', [0 0], '-c', 'SAVE; CALL FCN 4'); catch e, disp (e.message), end, cd ..;"
+    "cd b; fitgate ('cq', [0 0], '-c', 'SAVE'); cd ..;"
+    "printf ('OPEN=%d\\n', open_fort7 ());"
+    "clear fitgate"
+    "printf ('CLEARED=%d\\n', open_fort7 ());"
+    "cd c; fitgate ('cq', [0 0], '-c', 'SAVE'); cd ..;"});
+  saved_a = fileread (fullfile (dir, "a", "fort.7"));
+  saved_c = fileread (fullfile (dir, "c", "fort.7"));
+  in_b = exist (fullfile (dir, "b", "fort.7"), "file");
+  in_ro = readdir (fullfile (dir, "ro", "fort.7"));
+  cleanup (dir);
+  assert (status, 0);
+  ## Where fort.7 cannot be created: said so, nothing claimed, no records on the console.
+  expect_contains (out, [" UNIT   7 IS NOT OPENED.  CANNOT OPEN FILE: fort.7\n" ...
+                         " NO RECORDS WRITTEN TO UNIT   7:fort.7\n"]);
+  assert (count_of (out, "PARAMETERS\n"), 0);
+  assert (numel (in_ro), 2);
+  assert (value_after (out, "RO"), 0);
+  ## Opened in a by the call that then failed; the call made in b wrote there too.
+  expect_contains (out, "late: after SAVE");
+  assert (value_after (out, "OPEN"), 1);
+  assert (in_b, 0);
+  assert (count_of (saved_a, "SET TITLE"), 2);
+  expect_contains (saved_a, "fcn=\"late\"");
+  expect_contains (saved_a, "fcn=\"cq\"");
+  ## Cleared: the file is closed; the reloaded module opens it anew where it saves first.
+  assert (value_after (out, "CLEARED"), 0);
+  assert (count_of (saved_c, "SET TITLE"), 1);
+  expect_contains (saved_c, "'Par  #1   '");
+endfunction
+
 run_cases ({"case_notice_once_and_run_number", "case_interactive_fit_and_save", ...
             "case_workspace_commands_stay_unrun", "case_extra_parameter_stays_out_of_errmat", ...
-            "case_end_of_input_ends_the_call"});
+            "case_end_of_input_ends_the_call", "case_set_input_refuses_special_files", ...
+            "case_save_file_of_the_module"});

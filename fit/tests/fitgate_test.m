@@ -79,6 +79,39 @@ function r = tf_second_fail (varargin)
   error ("tf_second_fail: deliberate");
 endfunction
 
+## A fit started from inside the running one; with TF.catch set the refusal is caught and kept.
+function start_inner_fit ()
+  global TF
+  if (TF.catch)
+    try
+      fitgate ("tf_sq", [0 0], "batch", "-c", "MIGRAD");
+    catch err
+      TF.refusals{end + 1} = err.message;
+    end_try_catch
+  else
+    fitgate ("tf_sq", [0 0], "batch", "-c", "MIGRAD");
+  endif
+endfunction
+
+## The objective that starts a fit of its own, one at a time as TF.depth keeps it.
+function f = tf_reenter (x)
+  global TF
+  f = sum ((x(:)' - (1:numel (x))) .^ 2);
+  if (TF.depth == 0)
+    TF.depth = 1;
+    start_inner_fit ();
+    TF.depth = 0;
+  endif
+endfunction
+
+## The second function of CALL FCN 5 starting a fit.
+function r = tf_second_reenter (varargin)
+  global TF
+  TF.second = varargin;
+  start_inner_fit ();
+  r = 0;
+endfunction
+
 ## ---- helpers ----
 
 ## Runs fitgate with all four outputs in this function's workspace, where `ws` puts the
@@ -546,6 +579,64 @@ function case_second_function ()
   assert (! isfield (TF, "second"));
 endfunction
 
+function n = run_number (out)
+  t = regexp (out, "FITGATE: run no\\. (\\d+),", "tokens");
+  if (numel (t) != 1)
+    error ("%d run numbers in the output", numel (t));
+  endif
+  n = str2double (t{1}{1});
+endfunction
+
+## A fit started from inside a running fit is refused before it touches anything: the running
+## fit goes on to its own result, the refused call neither prints nor counts, the next fit works.
+function case_fit_inside_a_running_fit ()
+  global TF
+  refusal = "fitgate: Cannot start a fit from inside a running fit.";
+  ## The same fit without the attempts (depth 1 from the start) gives the result to expect.
+  TF = struct ("depth", 1);
+  [out, p0, e0, c0] = fit4 (struct (), "tf_reenter", [0 0], "batch", "-c", "MIGRAD");
+  expect_near (p0, [1 2], 1e-3, "par without attempts");
+  TF = struct ("depth", 0, "catch", true, "refusals", {{}});
+  [out, p, e, c] = fit4 (struct (), "tf_reenter", [0 0], "batch", "-c", "SHOW TITLE; MIGRAD");
+  assert ([p, e, c], [p0, e0, c0]);
+  ## Refused at the probe and at every evaluation of MIGRAD and the final call.
+  assert (numel (TF.refusals) > 10);
+  assert (all (strcmp (TF.refusals, refusal)));
+  assert (numel (strfind (out, "MINUIT RELEASE 96.03  INITIALIZED.")), 1);
+  first = run_number (out);
+  ## Not caught: the refusal ends the running fit with its text.
+  TF = struct ("depth", 0, "catch", false);
+  assert (fit_error ("tf_reenter", [0 0], "batch", "-c", "MIGRAD"), refusal);
+  ## That fit counted; the refused ones did not; the next fit works.
+  [out, p] = fit4 (struct (), "tf_sq", [0 0], "b", "-c", "SHOW TITLE; MIGRAD");
+  expect_near (p, [0.5 0.5], 1e-4, "par of the next fit");
+  assert (run_number (out), first + 2);
+  ## The second function of CALL FCN 5: refused too; caught or not, the fit goes on.
+  for catching = [true false]
+    TF = struct ("catch", catching, "refusals", {{}});
+    [out, p, e, c, m] = fit4 (struct (), "tf_rec", "tf_second_reenter", [0 0], ...
+                              "-c", "MIGRAD; CALL FCN 5; HESSE");
+    expect_near (p, [3 3], 1e-3, "par after the second function");
+    expect_near (c, 8, 1e-6, "chi after the second function");
+    expect_near (TF.second{1}, [3 3], 1e-3, "x of the second function");
+    assert (numel (TF.refusals), double (catching));
+    assert (all (strcmp (TF.refusals, refusal)));
+    assert (numel (strfind (out, "MINUIT RELEASE 96.03  INITIALIZED.")), 1);
+    expect_lacks (out, "Cannot start");
+  endfor
+  [out, p] = fit4 (struct (), "tf_sq", [0 0], "b", "-c", "MIGRAD");
+  expect_near (p, [0.5 0.5], 1e-4, "par after the second function's attempts");
+endfunction
+
+## A limit that is not a number is refused; the fit goes on without it to the right result.
+function case_set_limits_refuses_a_limit_that_is_not_a_number ()
+  for limits = {"NaN 3", "-Inf 3", "0 inf"}
+    [out, p] = fit4 (struct (), "tf_sq", [0 0], "-c", ["SET LIMITS 2 " limits{1} "; MIGRAD"]);
+    expect_contains (out, "\n LIMIT THAT IS NOT A NUMBER.  IGNORED.\n");
+    expect_near (p, [0.5 0.5], 1e-4, "par");
+  endfor
+endfunction
+
 function case_150_parameters ()
   [out, p, e, c, m] = fit4 (struct (), "tf_sq", zeros (1, 150), "-c", "MIGRAD; HESSE");
   assert (size (m), [150 150]);
@@ -571,5 +662,6 @@ run_cases ({"case_getcmd_examples", "case_argument_error_texts", "case_parameter
             "case_error_bar_scaling", "case_extras_sorting", "case_names_sources", ...
             "case_names_warnings", "case_stepbounds_sources", "case_stepbounds_warnings", ...
             "case_commands", "case_errmat_fixed_in_place", "case_two_final_calls", ...
-            "case_second_function", "case_150_parameters", ...
+            "case_second_function", "case_fit_inside_a_running_fit", ...
+            "case_set_limits_refuses_a_limit_that_is_not_a_number", "case_150_parameters", ...
             "case_complex_inputs_use_real_parts"});

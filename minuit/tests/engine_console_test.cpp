@@ -1,10 +1,16 @@
 // Printout, command parsing, the final IFLAG 3 call and bad input, through the console layer.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "harness.h"
 #include "mnio.h"
@@ -414,6 +420,33 @@ TEST(BadInput, NonFiniteFunctionValuesLeaveTheEngineUsable) {
   }
 }
 
+TEST(BadInput, SetLimitsRefusesALimitThatIsNotANumber) {
+  // Refused as a parameter definition refuses it: nothing changes, the fit finds its minimum.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> refused[] = {
+      {2, nan, 3}, {2, -inf, 3}, {2, 1, inf}, {2, nan}, {0, 1, nan}};
+  for (const std::vector<double>& args : refused) {
+    capture_console();
+    define_golden();
+    exec("SET LIMITS", args);
+    EXPECT_NE(captured_output().find("\n LIMIT THAT IS NOT A NUMBER.  IGNORED.\n"),
+              std::string::npos);
+    int two = 2, internal = 0;
+    double value, error, lower, upper;
+    char name[10];
+    mnpout_(&two, name, &value, &error, &lower, &upper, &internal, 10);
+    EXPECT_EQ(lower, -5.0);
+    EXPECT_EQ(upper, 5.0);
+    int ierflg = -1;
+    exec("MIGRAD", {}, &ierflg);
+    EXPECT_EQ(ierflg, 0);
+    mnpout_(&two, name, &value, &error, &lower, &upper, &internal, 10);
+    EXPECT_NEAR(value, -2.0, 1e-3);
+    release_console();
+  }
+}
+
 TEST(BadInput, CommandsWithBadArguments) {
   capture_console();
   define_golden();
@@ -542,6 +575,58 @@ TEST(Interactive, PromptsOnlyInInteractiveModeAndStopsAtEndOfInput) {
   release_console();
 }
 
+// A socket file at `path`, as a server leaves it behind.
+bool make_socket_file(const char* path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path);
+  const bool made = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return made;
+}
+
+TEST(Interactive, SetInputRefusesFifosSocketsAndDevices) {
+  // Reading a FIFO blocks in the open, /dev/zero never ends its record: refused before opening.
+  // A regular file and a directory are opened; a directory reads as an empty file.
+  std::remove("input.fifo");
+  std::remove("input.sock");
+  rmdir("input.dir");
+  ASSERT_EQ(mkfifo("input.fifo", 0600), 0);
+  ASSERT_TRUE(make_socket_file("input.sock"));
+  ASSERT_EQ(mkdir("input.dir", 0700), 0);
+  std::ofstream("input.txt") << "show fcn\n";
+  const struct {
+    const char* name;
+    const char* want;
+  } cases[] = {
+      {"/dev/zero", " SET INPUT: /dev/zero IS A DEVICE, NOT A FILE.  IGNORED.\n"},
+      {"input.fifo", " SET INPUT: input.fifo IS A FIFO, NOT A FILE.  IGNORED.\n"},
+      {"input.sock", " SET INPUT: input.sock IS A SOCKET, NOT A FILE.  IGNORED.\n"},
+      {"input.txt",
+       " INPUT NOW BEING READ FROM UNIT   8: input.txt\n **********\n **    1 **SHOW FCN\n"},
+      {"input.dir",
+       " INPUT NOW BEING READ FROM UNIT   8: input.dir\n END OF DATA ON UNIT NO.  8\n"},
+  };
+  for (const auto& c : cases) {
+    capture_console(std::string("set input 8 ") + c.name + "\nreturn 1\n");
+    set_intrac(0);
+    int i5 = 5, i6 = 6, i7 = 7;
+    mninit_(&i5, &i6, &i7);
+    mnintr_(golden_fcn, nullptr);
+    const std::string text = captured_output();
+    EXPECT_NE(text.find(c.want), std::string::npos) << c.name << ":\n" << text;
+    EXPECT_NE(text.find(" END OF MINUIT COMMAND INPUT."), std::string::npos) << c.name;
+    EXPECT_EQ(mnio_unit_stream(8), nullptr) << c.name;
+  }
+  release_console();
+  std::remove("input.fifo");
+  std::remove("input.sock");
+  std::remove("input.txt");
+  rmdir("input.dir");
+}
+
 TEST(SaveUnit, WritesFort7AndKeepsItOpen) {
   capture_console();
   std::remove("fort.7");
@@ -560,6 +645,69 @@ TEST(SaveUnit, WritesFort7AndKeepsItOpen) {
   EXPECT_NE(saved.find("\n \nSET COVARIANCE     2\n"), std::string::npos);
   EXPECT_NE(captured_output().find("    10 RECORDS WRITTEN TO UNIT   7:fort.7"), std::string::npos);
   release_console();
+}
+
+std::string file_text(const char* path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+TEST(SaveUnit, ReportsAFileThatCannotBeWritten) {
+  // fort.7 a directory: the file cannot be created; a link to /dev/full: every write fails.
+  // Either way SAVE says so, claims no records and shows none on the console.
+  mnio_close_units();
+  mkdir("save.dir", 0700);
+  ASSERT_EQ(chdir("save.dir"), 0);
+  const struct {
+    bool as_directory;
+    const char* want;
+  } cases[] = {
+      {true,
+       " UNIT   7 IS NOT OPENED.  CANNOT OPEN FILE: fort.7\n"
+       " NO RECORDS WRITTEN TO UNIT   7:fort.7\n\n"},
+      {false,
+       " CURRENT VALUES WILL BE SAVED ON UNIT  7: fort.7\n\n"
+       " WRITE ERROR ON UNIT   7:fort.7  SAVED RECORDS ARE INCOMPLETE.\n\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.as_directory ? mkdir("fort.7", 0700) : symlink("/dev/full", "fort.7"), 0);
+    capture_console();
+    define_golden();
+    exec("MIGRAD");
+    const size_t before = captured_output().size();
+    exec("SAVE");
+    const std::string text = captured_output().substr(before);
+    EXPECT_NE(text.find(c.want), std::string::npos) << text;
+    EXPECT_EQ(text.find("INCLUDING"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PARAMETERS"), std::string::npos) << text;
+    EXPECT_EQ(mnio_unit_stream(7) == nullptr, c.as_directory);
+    release_console();
+    mnio_close_units();
+    ASSERT_EQ(c.as_directory ? rmdir("fort.7") : unlink("fort.7"), 0);
+  }
+  // A unit that could not be opened is tried again at the next SAVE.
+  capture_console();
+  define_golden();
+  exec("SAVE");
+  EXPECT_NE(captured_output().find("     8 RECORDS WRITTEN TO UNIT   7:fort.7\n"),
+            std::string::npos);
+  EXPECT_EQ(file_text("fort.7").substr(0, 18), "SET TITLE \ngolden\n");
+  // Closed, the unit is opened anew by the next SAVE: the file holds that SAVE alone.
+  mnio_close_units();
+  EXPECT_EQ(mnio_unit_stream(7), nullptr);
+  exec("SAVE");
+  exec("SAVE");
+  mnio_close_units();
+  const std::string saved = file_text("fort.7");
+  EXPECT_EQ(saved.find("SET TITLE"), 0u);
+  EXPECT_NE(saved.find("SET TITLE", 1), std::string::npos);
+  EXPECT_EQ(saved.find("SET TITLE", saved.find("SET TITLE", 1) + 1), std::string::npos);
+  release_console();
+  std::remove("fort.7");
+  ASSERT_EQ(chdir(".."), 0);
+  rmdir("save.dir");
 }
 
 }  // namespace
