@@ -1,4 +1,4 @@
-// MINUIT's console through MATLAB: output to the command window, input from MATLAB's prompt.
+// Console hooks: MINUIT's stream operations, writing to MATLAB's window and reading its prompt.
 #include <cstdarg>
 #include <cstdio>
 #include <vector>

@@ -20,40 +20,43 @@
 
 namespace {
 
-// Module state: all but the run counter and the constants is set anew by every call.
+// Module state, kept across calls by design: the run counter (the notice is due while it is 0)
+// and the one-fit-at-a-time flag. All else a call needs lives in its FitCall.
 int fitgate_run = 0;
-int num_par;
-double flat_erbar;
-mxArray* AUxi[4];
-mxArray* AUXO;
-char* thefcn;
-char* auxfct;
-char* tmpstr;
-double* parout_pr;
-double* errs_pr;
-double* chi_pr;
-double* ermat_pr;
-int nsx;
-int isbatch;
-int is2ndfct;
-int isthere_err;
-int isthere_aux;
-int err_inx;
-int auxpar_inx;
-int iin = 5;
-int iout = 6;
-int ipu = 7;
-const char OutMemMsg[] = "Out of memory";
-char param_name[kParamNameSize] = "Par#999";
-
-// Rebuilt by every build_errmat call.
-int varptab[kMaxParams];
-int varpar;
-
-// One fit at a time: a fitgate call from the user function or the second function would reset
-// MINUIT and the state above under the running fit, so it is refused before it touches either.
+// The minimiser holds one fit: a fitgate call from the user function or the second function would
+// reset it under the running fit, so such a call is refused before it touches anything.
 bool fit_running = false;
 const char kNestedFitMsg[] = "Cannot start a fit from inside a running fit.";
+
+constexpr int iin = 5;  // MINUIT's input, output and save units
+constexpr int iout = 6;
+constexpr int ipu = 7;
+const char OutMemMsg[] = "Out of memory";
+
+// One fitgate call's state: set up by mexFunction and handed to the minimiser as FCN's user slot,
+// which the minimiser passes to every fcn call untouched (as GSL's params, NLopt's f_data).
+struct FitCall {
+  int num_par = 0;          // elements of x0
+  double flat_erbar = 1.0;  // the error bar: every value is divided by its square
+  int nsx = 0;              // outputs requested
+  int is2ndfct = 0;         // the second argument names a second function
+  int isthere_aux = 0;      // an auxiliary argument was given
+  // Right-hand sides of the user-function calls: x, [aux,] and for the second function fcnname
+  // and the covariance matrix.
+  mxArray* AUxi[4] = {};
+  mxArray* AUXO = nullptr;  // the latest result
+  char* thefcn = nullptr;
+  char* auxfct = nullptr;       // only with a second function
+  double* parout_pr = nullptr;  // data of the outputs par, err, chi, errmat
+  double* errs_pr = nullptr;
+  double* chi_pr = nullptr;
+  double* ermat_pr = nullptr;
+};
+
+// The slot is typed as a routine but the minimiser never calls it, so it carries a data pointer.
+static_assert(sizeof(minuit_futil) == sizeof(FitCall*), "the user slot must hold a pointer");
+minuit_futil user_slot(FitCall* call) { return reinterpret_cast<minuit_futil>(call); }
+FitCall* call_in(minuit_futil slot) { return reinterpret_cast<FitCall*>(slot); }
 
 // Marks the call's fit as running until the call ends, also when an error ends it.
 class RunningFit {
@@ -134,11 +137,15 @@ double user_value(const mxArray* result) {
   return mxGetPr(result)[0];
 }
 
-void build_errmat(double* matrix) {
+// MINUIT's covariance of the variable parameters, in external numbering: num_par x num_par with
+// zero rows and columns for the parameters that are not variable.
+void build_errmat(const FitCall& call, double* matrix) {
+  int num_par = call.num_par;  // MNEMAT takes the leading dimension by reference
   const size_t n = static_cast<size_t>(num_par);
   std::memset(matrix, 0, n * n * sizeof(double));
   // MINUIT's own list of variable parameters: an error of exactly 0 would not identify them.
-  varpar = 0;
+  int varptab[kMaxParams];
+  int varpar = 0;
   for (int k = 1; k <= num_par; ++k) {
     char name[11];
     double value, error, lower, upper;
@@ -163,47 +170,55 @@ void build_errmat(double* matrix) {
   }
 }
 
-void store_final_results(const double* xval, double fval) {
-  for (int i = 0; i < num_par; ++i) {
-    parout_pr[i] = xval[i];
-    if (nsx >= 2) {
+void store_final_results(const FitCall& call, const double* xval, double fval) {
+  for (int i = 0; i < call.num_par; ++i) {
+    call.parout_pr[i] = xval[i];
+    if (call.nsx >= 2) {
       int k = i + 1;
       double eplus, eminus, eparab, globcc;
       mnerrs_(&k, &eplus, &eminus, &eparab, &globcc);
-      errs_pr[i] = eparab;
+      call.errs_pr[i] = eparab;
     }
   }
-  if (nsx >= 3) *chi_pr = fval;
-  if (nsx == 4) build_errmat(ermat_pr);
+  if (call.nsx >= 3) *call.chi_pr = fval;
+  if (call.nsx == 4) build_errmat(call, call.ermat_pr);
 }
 
 // fcn2name(x, [aux,] fcnname, covariance); its errors are caught so that the fit goes on.
-void call_second_function() {
-  const int cov_slot = 2 + isthere_aux;
-  AUxi[cov_slot] = mxCreateDoubleMatrix(num_par, num_par, mxREAL);
-  build_errmat(mxGetPr(AUxi[cov_slot]));
-  AUXO = nullptr;
+void call_second_function(FitCall* call) {
+  const int cov_slot = 2 + call->isthere_aux;
+  call->AUxi[cov_slot] = mxCreateDoubleMatrix(call->num_par, call->num_par, mxREAL);
+  build_errmat(*call, mxGetPr(call->AUxi[cov_slot]));
+  call->AUXO = nullptr;
   // A failure comes back as an exception object, printed nowhere; its result is never read.
-  mxArray* failure = mexCallMATLABWithTrap(1, &AUXO, 3 + isthere_aux, AUxi, auxfct);
+  mxArray* failure =
+      mexCallMATLABWithTrap(1, &call->AUXO, 3 + call->isthere_aux, call->AUxi, call->auxfct);
   if (failure != nullptr) {
     mxDestroyArray(failure);
-  } else if (AUXO != nullptr) {
-    mxDestroyArray(AUXO);
+  } else if (call->AUXO != nullptr) {
+    mxDestroyArray(call->AUXO);
   }
-  mxDestroyArray(AUxi[cov_slot]);
-  AUxi[cov_slot] = nullptr;
+  mxDestroyArray(call->AUxi[cov_slot]);
+  call->AUxi[cov_slot] = nullptr;
+}
+
+// The user function's value at x (the data of AUxi slot 0), checked to be one real double.
+double call_user_function(FitCall* call) {
+  call->AUXO = nullptr;
+  mexCallMATLAB(1, &call->AUXO, 1 + call->isthere_aux, call->AUxi, call->thefcn);
+  const double value = user_value(call->AUXO);
+  mxDestroyArray(call->AUXO);
+  call->AUXO = nullptr;
+  return value;
 }
 
 void fcn(int* /*npar*/, double* /*grad*/, double* fval, double* xval, int* iflag,
-         minuit_futil /*futil*/) {
-  std::memcpy(mxGetPr(AUxi[0]), xval, static_cast<size_t>(num_par) * sizeof(double));
-  AUXO = nullptr;
-  mexCallMATLAB(1, &AUXO, 1 + isthere_aux, AUxi, thefcn);
-  const double value = user_value(AUXO);
-  mxDestroyArray(AUXO);
-  *fval = value / (flat_erbar * flat_erbar);
-  if (*iflag == 3) store_final_results(xval, *fval);
-  if (*iflag == 5 && is2ndfct) call_second_function();
+         minuit_futil futil) {
+  FitCall* call = call_in(futil);
+  std::memcpy(mxGetPr(call->AUxi[0]), xval, static_cast<size_t>(call->num_par) * sizeof(double));
+  *fval = call_user_function(call) / (call->flat_erbar * call->flat_erbar);
+  if (*iflag == 3) store_final_results(*call, xval, *fval);
+  if (*iflag == 5 && call->is2ndfct) call_second_function(call);
 }
 
 // Names of the parameters: a names copy split into words, accepted when it has one per parameter.
@@ -221,7 +236,7 @@ int parsenames(char* text, const mxArray* array, int* offsets) {
   return split_names(text, static_cast<int>(n), offsets);
 }
 
-ParamNames read_names(const mxArray* prhs[], int parnames_inx) {
+ParamNames read_names(const mxArray* prhs[], int parnames_inx, int num_par) {
   ParamNames names;
   const mxArray* source =
       parnames_inx ? prhs[parnames_inx] : mexGetVariablePtr("caller", "parnames");
@@ -240,7 +255,7 @@ ParamNames read_names(const mxArray* prhs[], int parnames_inx) {
   return names;
 }
 
-StepBounds read_stepbounds(const mxArray* prhs[], int stepbounds_inx) {
+StepBounds read_stepbounds(const mxArray* prhs[], int stepbounds_inx, int num_par) {
   StepBounds sb;
   const mxArray* source =
       stepbounds_inx ? prhs[stepbounds_inx] : mexGetVariablePtr("caller", "stepbounds");
@@ -258,7 +273,7 @@ StepBounds read_stepbounds(const mxArray* prhs[], int stepbounds_inx) {
 }
 
 // The command string, or null when there is none; from -c it also selects batch mode.
-char* read_commands(const mxArray* prhs[], int commands_inx) {
+char* read_commands(const mxArray* prhs[], int commands_inx, int* isbatch) {
   const mxArray* source =
       commands_inx ? prhs[commands_inx] : mexGetVariablePtr("caller", "commands");
   if (source == nullptr || elements(source) == 0) return nullptr;
@@ -266,23 +281,30 @@ char* read_commands(const mxArray* prhs[], int commands_inx) {
     if (commands_inx) mexPrintf(kCommandsKindWarning, commands_inx + 1);
     return nullptr;
   }
-  if (commands_inx) isbatch = 1;
+  if (commands_inx) *isbatch = 1;
   return copy_text(source);
 }
 
-void set_title() {
+// MINUIT afresh, with the units of fitgate's console and save file.
+void start_minuit() {
+  int units[] = {iin, iout, ipu};  // taken by reference, as Fortran passes them
+  mninit_(&units[0], &units[1], &units[2]);
+}
+
+void set_title(const char* thefcn) {
   const size_t size = std::strlen(thefcn) + 128;
-  tmpstr = static_cast<char*>(checked_calloc(size, 1));
+  char* tmpstr = static_cast<char*>(checked_calloc(size, 1));
   const std::time_t now = std::time(nullptr);
   const char* when = std::ctime(&now);
   std::snprintf(tmpstr, size, "FITGATE: run no. %d, fcn=\"%s\", %s", fitgate_run, thefcn,
                 when != nullptr ? when : "\n");
   mnseti_(tmpstr, std::strlen(tmpstr));
   mxFree(tmpstr);
-  tmpstr = nullptr;
 }
 
-void define_parameters(const double* x0, const ParamNames& names, const StepBounds& sb) {
+void define_parameters(int num_par, const double* x0, const ParamNames& names,
+                       const StepBounds& sb) {
+  char param_name[kParamNameSize];  // the default name, built anew for each parameter
   for (int p = 1; p <= num_par; ++p) {
     double value = x0[p - 1];
     double step, lower, upper;
@@ -298,12 +320,12 @@ void define_parameters(const double* x0, const ParamNames& names, const StepBoun
   }
 }
 
-void execute(const char* command, double* args, int nargs) {
+void execute(FitCall* call, const char* command, double* args, int nargs) {
   int ierflg = 0;
-  mnexcm_(fcn, command, args, &nargs, &ierflg, nullptr, std::strlen(command));
+  mnexcm_(fcn, command, args, &nargs, &ierflg, user_slot(call), std::strlen(command));
 }
 
-void run_batch(char* commands) {
+void run_batch(FitCall* call, char* commands) {
   double args[kMaxCommandArgs] = {};
   if (commands != nullptr) {
     char command[kCommandSize];
@@ -312,19 +334,20 @@ void run_batch(char* commands) {
     int taken;
     while ((taken = getcmd(pos, command, args, &nargs)) >= 0) {
       pos += taken;
-      execute(command, args, nargs);
+      execute(call, command, args, nargs);
     }
     if (taken == kCommandTooLong) mexPrintf(kCommandTooLongWarning);
   } else {
-    execute("MINI", args, 0);
-    execute("IMPROVE", args, 0);
+    execute(call, "MINI", args, 0);
+    execute(call, "IMPROVE", args, 0);
   }
-  execute("RETURN", args, 0);
+  execute(call, "RETURN", args, 0);
 }
 
-void check_arguments(int nlhs, int nrhs, const mxArray* prhs[]) {
+// Returns is2ndfct: 1 when the second argument names a second function.
+int check_arguments(int nlhs, int nrhs, const mxArray* prhs[]) {
   if (nlhs > 4) mexErrMsgTxt("Too many output arguments (4 at most).");
-  is2ndfct = (nrhs >= 2 && mxIsChar(prhs[1])) ? 1 : 0;
+  const int is2ndfct = (nrhs >= 2 && mxIsChar(prhs[1])) ? 1 : 0;
   if (nrhs < is2ndfct + 2) mexErrMsgTxt("Too few input arguments");
   if (!mxIsChar(prhs[0])) mexErrMsgTxt("Function name must be a string.");
   if (elements(prhs[0]) >= 256 || (is2ndfct && elements(prhs[1]) >= 256))
@@ -338,9 +361,10 @@ void check_arguments(int nlhs, int nrhs, const mxArray* prhs[]) {
     mexPrintf("Minuit minimizes functions of %d parameters at most.\n", kMaxParams);
     mexErrMsgTxt("");
   }
+  return is2ndfct;
 }
 
-ExtrasChoice sort_call_extras(int nrhs, const mxArray* prhs[]) {
+ExtrasChoice sort_call_extras(int nrhs, const mxArray* prhs[], int is2ndfct) {
   ExtraArg* args =
       static_cast<ExtraArg*>(checked_calloc(static_cast<size_t>(nrhs), sizeof(ExtraArg)));
   for (int i = is2ndfct + 2; i < nrhs; ++i) args[i] = classify_extra(prhs[i]);
@@ -357,30 +381,22 @@ ExtrasChoice sort_call_extras(int nrhs, const mxArray* prhs[]) {
   return choice;
 }
 
-void create_outputs(int nlhs, mxArray* plhs[], const mxArray* x0) {
+void create_outputs(FitCall* call, int nlhs, mxArray* plhs[], const mxArray* x0) {
   const size_t m = mxGetM(x0), n = mxGetN(x0);
   plhs[0] = mxCreateDoubleMatrix(m, n, mxREAL);
-  parout_pr = mxGetPr(plhs[0]);
+  call->parout_pr = mxGetPr(plhs[0]);
   if (nlhs >= 2) {
     plhs[1] = mxCreateDoubleMatrix(m, n, mxREAL);
-    errs_pr = mxGetPr(plhs[1]);
+    call->errs_pr = mxGetPr(plhs[1]);
   }
   if (nlhs >= 3) {
     plhs[2] = mxCreateDoubleMatrix(1, 1, mxREAL);
-    chi_pr = mxGetPr(plhs[2]);
+    call->chi_pr = mxGetPr(plhs[2]);
   }
   if (nlhs == 4) {
-    plhs[3] = mxCreateDoubleMatrix(num_par, num_par, mxREAL);
-    ermat_pr = mxGetPr(plhs[3]);
+    plhs[3] = mxCreateDoubleMatrix(call->num_par, call->num_par, mxREAL);
+    call->ermat_pr = mxGetPr(plhs[3]);
   }
-}
-
-void probe_user_function() {
-  AUXO = nullptr;
-  mexCallMATLAB(1, &AUXO, isthere_aux + 1, AUxi, thefcn);
-  user_value(AUXO);
-  mxDestroyArray(AUXO);
-  AUXO = nullptr;
 }
 
 // At `clear fitgate` and at the host's exit: the save file complete and closed, not left open
@@ -393,45 +409,42 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (fit_running) mexErrMsgTxt(kNestedFitMsg);
   const RunningFit running;
   mexAtExit(close_units_at_exit);
-  check_arguments(nlhs, nrhs, prhs);
-  const ExtrasChoice choice = sort_call_extras(nrhs, prhs);
-  isbatch = choice.isbatch;
-  isthere_err = choice.isthere_err;
-  isthere_aux = choice.isthere_aux;
-  err_inx = choice.err_inx;
-  auxpar_inx = choice.auxpar_inx;
+  FitCall call;
+  call.is2ndfct = check_arguments(nlhs, nrhs, prhs);
+  ExtrasChoice choice = sort_call_extras(nrhs, prhs, call.is2ndfct);
+  call.isthere_aux = choice.isthere_aux;
 
   if (fitgate_run == 0) write_notice();
   ++fitgate_run;
 
-  const mxArray* x0 = prhs[is2ndfct + 1];
-  num_par = static_cast<int>(elements(x0));
-  flat_erbar = isthere_err ? first_value(prhs[err_inx]) : 1.0;
-  AUxi[1] = AUxi[2] = AUxi[3] = nullptr;
-  if (isthere_aux) AUxi[1] = const_cast<mxArray*>(prhs[auxpar_inx]);
-  if (is2ndfct) AUxi[1 + isthere_aux] = const_cast<mxArray*>(prhs[0]);
+  const mxArray* x0 = prhs[call.is2ndfct + 1];
+  call.num_par = static_cast<int>(elements(x0));
+  if (choice.isthere_err) call.flat_erbar = first_value(prhs[choice.err_inx]);
+  if (call.isthere_aux) call.AUxi[1] = const_cast<mxArray*>(prhs[choice.auxpar_inx]);
+  if (call.is2ndfct) call.AUxi[1 + call.isthere_aux] = const_cast<mxArray*>(prhs[0]);
 
-  nsx = nlhs;
-  create_outputs(nlhs, plhs, x0);
-  thefcn = copy_text(prhs[0]);
-  auxfct = is2ndfct ? copy_text(prhs[1]) : nullptr;
-  AUxi[0] = mxCreateDoubleMatrix(mxGetM(x0), mxGetN(x0), mxREAL);
-  std::memcpy(mxGetPr(AUxi[0]), mxGetPr(x0), static_cast<size_t>(num_par) * sizeof(double));
+  call.nsx = nlhs;
+  create_outputs(&call, nlhs, plhs, x0);
+  call.thefcn = copy_text(prhs[0]);
+  if (call.is2ndfct) call.auxfct = copy_text(prhs[1]);
+  call.AUxi[0] = mxCreateDoubleMatrix(mxGetM(x0), mxGetN(x0), mxREAL);
+  std::memcpy(mxGetPr(call.AUxi[0]), mxGetPr(x0),
+              static_cast<size_t>(call.num_par) * sizeof(double));
 
-  probe_user_function();
-  ParamNames names = read_names(prhs, choice.parnames_inx);
-  const StepBounds sb = read_stepbounds(prhs, choice.stepbounds_inx);
-  char* commands = read_commands(prhs, choice.commands_inx);
+  call_user_function(&call);  // the probe: the user function must yield a real scalar at x0
+  ParamNames names = read_names(prhs, choice.parnames_inx, call.num_par);
+  const StepBounds sb = read_stepbounds(prhs, choice.stepbounds_inx, call.num_par);
+  char* commands = read_commands(prhs, choice.commands_inx, &choice.isbatch);
 
-  INTR_valore = isbatch ? 0 : 1;
+  INTR_valore = choice.isbatch ? 0 : 1;
   install_console_hooks();
-  mninit_(&iin, &iout, &ipu);
-  set_title();
-  define_parameters(mxGetPr(x0), names, sb);
-  if (isbatch) {
-    run_batch(commands);
+  start_minuit();
+  set_title(call.thefcn);
+  define_parameters(call.num_par, mxGetPr(x0), names, sb);
+  if (choice.isbatch) {
+    run_batch(&call, commands);
   } else {
-    mnintr_(fcn, nullptr);
+    mnintr_(fcn, user_slot(&call));
   }
 
   if (commands != nullptr) mxFree(commands);
@@ -439,9 +452,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mxFree(names.offsets);
     mxFree(names.text);
   }
-  if (auxfct != nullptr) mxFree(auxfct);
-  mxFree(thefcn);
-  mxDestroyArray(AUxi[0]);
-  AUxi[0] = nullptr;
+  if (call.auxfct != nullptr) mxFree(call.auxfct);
+  mxFree(call.thefcn);
+  mxDestroyArray(call.AUxi[0]);
   doflush(ipu);
 }

@@ -74,7 +74,7 @@ int mexCallMATLAB(int nargout, mxArray* argout[], int nargin, mxArray* argin[], 
 
 void mnio_set_hooks(const mnio_hooks* hooks) { installed = hooks; }
 
-FILE* mnio_unit_stream(long unit) { return unit == 7 ? unit7 : nullptr; }
+int mnio_flush_unit(long unit) { return unit == 7 && unit7 != nullptr ? std::fflush(unit7) : 0; }
 
 }  // extern "C"
 

@@ -579,6 +579,30 @@ function case_second_function ()
   assert (! isfield (TF, "second"));
 endfunction
 
+## Every command that evaluates the function reaches the call's own state through the minimiser:
+## the auxiliary argument, the error bar, the second function and the outputs.
+function case_every_evaluating_command_reaches_the_call ()
+  global TF
+  TF = struct ();
+  cmds = ["SEEK; SIMPLEX; MINIMIZE; MIGRAD; SCAN; HESSE; MINOS; IMPROVE; CONTOUR 1 2; " ...
+          "MNCONTOUR 1 2 4; CALL FCN 5"];
+  [out, p, e, c, m] = fit4 (struct (), "tf_rec", "tf_second", [0 0], {"aux"}, 2, "-c", cmds);
+  assert ({echoed_commands(out).text}, {"SEEK", "SIMPLEX", "MINIMIZE", "MIGRAD", "SCAN", "HESSE", ...
+                                        "MINOS", "IMPROVE", "CONTOUR", "MNCONTOUR", "CALL FCN", ...
+                                        "RETURN"});
+  ## MINUIT sees (|x - 3|^2 + 8) / 4: minimum 2 at 3, errors 2, covariance 4 I.
+  expect_near (p, [3 3], 1e-3, "par");
+  expect_near (e, [2 2], 1e-3, "err");
+  expect_near (c, 2, 1e-6, "chi");
+  expect_near (m, 4 * eye (2), 1e-3, "errmat");
+  assert (TF.aux, {"aux"});
+  s = TF.second;
+  assert (numel (s), 4);
+  expect_near (s{1}, [3 3], 1e-3, "x of the second function");
+  assert (s([2 3]), {{"aux"}, "tf_rec"});
+  expect_near (s{4}, m, 1e-9, "covariance of the second function");
+endfunction
+
 function n = run_number (out)
   t = regexp (out, "FITGATE: run no\\. (\\d+),", "tokens");
   if (numel (t) != 1)
@@ -662,6 +686,7 @@ run_cases ({"case_getcmd_examples", "case_argument_error_texts", "case_parameter
             "case_error_bar_scaling", "case_extras_sorting", "case_names_sources", ...
             "case_names_warnings", "case_stepbounds_sources", "case_stepbounds_warnings", ...
             "case_commands", "case_errmat_fixed_in_place", "case_two_final_calls", ...
-            "case_second_function", "case_fit_inside_a_running_fit", ...
+            "case_second_function", "case_every_evaluating_command_reaches_the_call", ...
+            "case_fit_inside_a_running_fit", ...
             "case_set_limits_refuses_a_limit_that_is_not_a_number", "case_150_parameters", ...
             "case_complex_inputs_use_real_parts"});
