@@ -1,6 +1,7 @@
 // Symmetric matrix work of the engine: inversion, eigenvalues, forcing positive-definiteness.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fformat.h"
 #include "mnengine.h"
@@ -45,38 +46,126 @@ bool invert_symmetric(std::vector<double>& a, int n) {
   return true;
 }
 
-// Cyclic Jacobi rotations; a bounded number of sweeps, so that no input loops for ever.
+namespace {
+
+// Householder reduction of the symmetric a (destroyed) to tridiagonal form: diagonal d,
+// sub-diagonal e (e[i] couples i and i + 1, e[n - 1] = 0). The leading block is kept whole, not
+// as one triangle, so that both the product with it and its update run along rows.
+void tridiagonalise(std::vector<double>& a, int n, std::vector<double>* d, std::vector<double>* e) {
+  auto row = [&](int i) { return &a[static_cast<size_t>(i) * n]; };
+  std::vector<double>& dd = *d;
+  std::vector<double>& ee = *e;
+  std::vector<double> q(n);
+  for (int i = n - 1; i > 0; --i) {
+    const int l = i - 1;
+    double* u = row(i);  // row i, scaled against underflow, becomes the reflector u
+    double scale = 0;
+    for (int k = 0; k <= l; ++k) scale += std::fabs(u[k]);
+    if (l == 0 || scale == 0) {
+      ee[i] = u[l];
+      continue;
+    }
+    double h = 0;
+    for (int k = 0; k <= l; ++k) {
+      u[k] /= scale;
+      h += u[k] * u[k];
+    }
+    const double f = u[l];
+    const double g = f >= 0 ? -std::sqrt(h) : std::sqrt(h);
+    ee[i] = scale * g;
+    h -= f * g;
+    u[l] = f - g;
+    // q = A u / h, then q -= (u'q / 2h) u; the block becomes A - u q' - q u'.
+    std::fill(q.begin(), q.begin() + i, 0.0);
+    for (int k = 0; k <= l; ++k) {
+      const double* ak = row(k);
+      const double uk = u[k];
+      for (int j = 0; j <= l; ++j) q[j] += ak[j] * uk;
+    }
+    double uq = 0;
+    for (int j = 0; j <= l; ++j) {
+      q[j] /= h;
+      uq += q[j] * u[j];
+    }
+    const double hh = uq / (h + h);
+    for (int j = 0; j <= l; ++j) q[j] -= hh * u[j];
+    for (int j = 0; j <= l; ++j) {
+      double* aj = row(j);
+      const double uj = u[j], qj = q[j];
+      for (int k = 0; k <= l; ++k) aj[k] -= uj * q[k] + qj * u[k];
+    }
+  }
+  for (int i = 0; i < n; ++i) dd[i] = row(i)[i];
+  for (int i = 1; i < n; ++i) ee[i - 1] = ee[i];
+  ee[n - 1] = 0;
+}
+
+// sqrt(f^2 + g^2) without the cost of hypot where the squares can neither overflow nor underflow.
+double norm2(double f, double g) {
+  const double m = std::max(std::fabs(f), std::fabs(g));
+  return m < 1e150 && m > 1e-150 ? std::sqrt(f * f + g * g) : std::hypot(f, g);
+}
+
+// Eigenvalues of the symmetric tridiagonal (d, e) into d: QL with implicit Wilkinson shifts.
+// At most 30 iterations an eigenvalue, so that no input loops for ever.
+void tridiagonal_ql(std::vector<double>& d, std::vector<double>& e, int n) {
+  for (int l = 0; l < n; ++l) {
+    for (int iter = 0; iter < 30; ++iter) {
+      int m = l;
+      for (; m < n - 1; ++m) {
+        const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
+        if (std::fabs(e[m]) <= std::numeric_limits<double>::epsilon() * dd) break;
+      }
+      if (m == l) break;
+      double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
+      double r = norm2(g, 1.0);
+      g = d[m] - d[l] + e[l] / (g + (g >= 0 ? r : -r));
+      double s = 1, c = 1, p = 0;
+      int i = m - 1;
+      for (; i >= l; --i) {
+        const double f = s * e[i], b = c * e[i];
+        r = norm2(f, g);
+        e[i + 1] = r;
+        if (r == 0) {  // underflow: split the matrix here and start again
+          d[i + 1] -= p;
+          e[m] = 0;
+          break;
+        }
+        s = f / r;
+        c = g / r;
+        g = d[i + 1] - p;
+        r = (d[i] - g) * s + 2.0 * c * b;
+        p = s * r;
+        d[i + 1] = g + p;
+        g = c * r - b;
+      }
+      if (r == 0 && i >= l) continue;
+      d[l] -= p;
+      e[l] = g;
+      e[m] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+// Ascending eigenvalues: Householder tridiagonalisation, then implicit QL. A matrix that is
+// diagonal already (off-diagonal sum of squares within 1e-30 of the diagonal's), or one whose
+// sums are not finite, gives its diagonal.
 std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n) {
   auto A = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
-  for (int sweep = 0; sweep < 60; ++sweep) {
-    double off = 0, diag = 0;
-    for (int i = 0; i < n; ++i) {
-      diag += A(i, i) * A(i, i);
-      for (int j = i + 1; j < n; ++j) off += A(i, j) * A(i, j);
-    }
-    if (!(off > 1e-30 * diag) || !std::isfinite(off)) break;
-    for (int p = 0; p < n; ++p)
-      for (int r = p + 1; r < n; ++r) {
-        const double apr = A(p, r);
-        if (apr == 0) continue;
-        const double theta = (A(r, r) - A(p, p)) / (2.0 * apr);
-        const double t =
-            (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-        const double c = 1.0 / std::sqrt(t * t + 1), sn = t * c;
-        for (int k = 0; k < n; ++k) {
-          const double akp = A(k, p), akr = A(k, r);
-          A(k, p) = c * akp - sn * akr;
-          A(k, r) = sn * akp + c * akr;
-        }
-        for (int k = 0; k < n; ++k) {
-          const double apk = A(p, k), ark = A(r, k);
-          A(p, k) = c * apk - sn * ark;
-          A(r, k) = sn * apk + c * ark;
-        }
-      }
+  std::vector<double> ev(n), e(n);
+  double off = 0, diag = 0;
+  for (int i = 0; i < n; ++i) {
+    diag += A(i, i) * A(i, i);
+    for (int j = i + 1; j < n; ++j) off += A(i, j) * A(i, j);
   }
-  std::vector<double> ev(n);
-  for (int i = 0; i < n; ++i) ev[i] = A(i, i);
+  if (!(off > 1e-30 * diag) || !std::isfinite(off)) {
+    for (int i = 0; i < n; ++i) ev[i] = A(i, i);
+  } else {
+    tridiagonalise(a, n, &ev, &e);
+    tridiagonal_ql(ev, e, n);
+  }
   std::sort(ev.begin(), ev.end());
   return ev;
 }

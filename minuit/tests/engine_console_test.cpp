@@ -136,6 +136,50 @@ TEST(Printout, PrintLevelsControlTheOutput) {
   release_console();
 }
 
+// F = x1^2 + x2^2 + 3 x1 x2: positive diagonal, an indefinite matrix.
+void saddle_fcn(int*, double*, double* f, double* x, int*, minuit_futil) {
+  *f = x[0] * x[0] + x[1] * x[1] + 3 * x[0] * x[1];
+}
+
+TEST(Printout, EigenvaluesAndForcedPositiveDefiniteness) {
+  capture_console();
+  set_intrac(0);
+  int i5 = 5, i6 = 6, i7 = 7, ierr = 0;
+  mninit_(&i5, &i6, &i7);
+  int n1 = 1, n2 = 2;
+  double v1 = 0.5, v2 = -0.3, st = 0.1, z = 0;
+  mnparm_(&n1, "a", &v1, &st, &z, &z, &ierr, 1);
+  mnparm_(&n2, "b", &v2, &st, &z, &z, &ierr, 1);
+  exec("HESSE", {}, nullptr, saddle_fcn);
+  exec("SHOW EIGENVALUES", {}, nullptr, saddle_fcn);
+  const std::string text = captured_output();
+  EXPECT_EQ(block(text, " EIGENVALUES OF SECOND", "\n\n"),
+            " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:\n"
+            "        -0.5000E+00  0.2500E+01\n"
+            " MINUIT WARNING IN HESSE   \n"
+            " ============== MATRIX FORCED POS-DEF BY ADDING  0.50250     TO DIAGONAL.");
+  EXPECT_EQ(block(text, " EIGENVALUES OF CORRELATION", "\n **"),
+            " EIGENVALUES OF CORRELATION MATRIX\n"
+            "         0.1664E-02  0.1998E+01\n");
+  release_console();
+}
+
+// A chain of twelve: the eigenvalue printout of HESSE at print level 2.
+TEST(Printout, EigenvaluesOfTwelveParameters) {
+  const Problem p = chain_problem(12);
+  capture_console();
+  run_fit(p, {{"HESSE", {}}, {"SHOW EIGENVALUES", {}}}, 2);
+  const std::string text = captured_output();
+  EXPECT_EQ(block(text, " EIGENVALUES OF SECOND", " COVARIANCE MATRIX CALCULATED"),
+            " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:\n"
+            "         0.4538E+00  0.5001E+00  0.5732E+00  0.6645E+00  0.8184E+00  0.9359E+00\n"
+            "         0.1064E+01  0.1182E+01  0.1335E+01  0.1427E+01  0.1500E+01  0.1546E+01\n");
+  EXPECT_EQ(block(text, " EIGENVALUES OF CORRELATION", "\n\n"),
+            " EIGENVALUES OF CORRELATION MATRIX\n"
+            "         0.5328E+00  0.5513E+00  0.5810E+00  0.6296E+00  0.7222E+00  0.8050E+00\n"
+            "         0.9175E+00  0.1055E+01  0.1264E+01  0.1459E+01  0.1662E+01  0.1820E+01");
+  release_console();
+}
 TEST(Printout, ErrDefShownWhenUpIsNotOne) {
   capture_console();
   define_golden();
