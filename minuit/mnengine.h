@@ -31,6 +31,8 @@ double dxdi(const State& s, int i);
 bool fix_internal(State& s, int i);
 void release(State& s, int k);  // k 0: all, 1: last fixed, negative: parameter -k (1-based)
 bool is_fixed(const State& s, int k);
+// Brings v into the shape of the current parameter list after definitions (see State).
+void lay_out_covariance(State& s);
 // After a function value that was not a number: steps and derivatives back to usable values;
 // false when the current function value itself is not finite.
 bool sane_start(State& s, const std::string& routine);

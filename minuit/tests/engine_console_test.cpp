@@ -516,6 +516,43 @@ TEST(Interactive, LoopReadsRecordsUntilReturn) {
   release_console();
 }
 
+TEST(Interactive, CovarianceReadAfterRedefinitions) {
+  // Definitions after a fit (of a fixed parameter too, which stays fixed), then a covariance
+  // read in for the two variable ones.
+  capture_console(
+      "set print 0\n"
+      "migrad\n"
+      "PARAMETERS\n"
+      " 2 'Lim' 0.5 0.1 -5 5\n"
+      " 3 'Zero' 0 0.1\n"
+      "\n"
+      "set covariance 2\n"
+      " 0.4000E+01 0.5000E+00 0.1000E+01\n"
+      "show covariance\n"
+      "return 1\n");
+  define_golden();
+  mnintr_(golden_fcn, nullptr);
+  const std::string text = captured_output();
+  EXPECT_EQ(block(text, " EXTERNAL ERROR MATRIX.", "\n **"),
+            " EXTERNAL ERROR MATRIX.    NDIM= 150    NPAR=  2    ERR DEF=  1.00    \n"
+            "  0.400E+01 0.249E+01\n"
+            "  0.249E+01 0.248E+02\n"
+            "\n"
+            " PARAMETER  CORRELATION COEFFICIENTS  \n"
+            "       NO.  GLOBAL     1     2\n"
+            "        1  0.25000  1.000 0.250\n"
+            "        2  0.25000  0.250 1.000");
+  release_console();
+  // A definition forgets that matrix: MNEMAT writes nothing.
+  capture_console();
+  int n1 = 1, ierr = 0, nd = 3;
+  double v = 0.2, st = 0.1, z = 0;
+  mnparm_(&n1, "Re(X)", &v, &st, &z, &z, &ierr, 5);
+  std::vector<double> e(9, -7.0);
+  mnemat_(e.data(), &nd);
+  EXPECT_EQ(e, std::vector<double>(9, -7.0));
+  release_console();
+}
 TEST(Printout, EchoWritesTheDecimalPointOfWholeNumbers) {
   // G12.4 of 3173 is F8.0 plus four blanks: "   3173.    ", the point included.
   capture_console();
