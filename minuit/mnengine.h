@@ -69,6 +69,24 @@ struct FitSnapshot {
 // Function evaluation.
 double call_fcn(State& s, const Fcn& f, const double* xint, int iflag = 4);
 
+// to_external() for loops of many function calls in which the parameters stay as they are: what
+// it needs of the parameter table, read once (read from the whole table each time, it costs
+// more than a cheap FCN). The values are the same as to_external()'s.
+class ExternalMap {
+ public:
+  explicit ExternalMap(const State& s);
+  void apply(State& s, const double* xint) const;
+
+ private:
+  struct Entry {
+    int k;
+    bool limited;
+    double lower, upper;
+  };
+  std::vector<Entry> entries_;
+};
+double call_fcn(State& s, const Fcn& f, const ExternalMap& map, const double* xint);
+
 // Linear algebra (mnlinalg.cpp).
 bool invert_symmetric(std::vector<double>& a, int n);
 std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n);

@@ -191,12 +191,30 @@ double to_internal(State& s, int k, double* pext) {
   return std::asin(yy);
 }
 
+// External value of a limited parameter at internal value x.
+static double sine_external(double lower, double upper, double x) {
+  return lower + 0.5 * (std::sin(x) + 1.0) * (upper - lower);
+}
+
 void to_external(State& s, const double* xint) {
   for (int i = 0; i < s.npar(); ++i) {
     const Parameter& p = s.par[s.ext[i]];
-    s.u[s.ext[i]] = p.kind == kLimited
-                        ? p.lower + 0.5 * (std::sin(xint[i]) + 1.0) * (p.upper - p.lower)
-                        : xint[i];
+    s.u[s.ext[i]] = p.kind == kLimited ? sine_external(p.lower, p.upper, xint[i]) : xint[i];
+  }
+}
+
+ExternalMap::ExternalMap(const State& s) {
+  for (const int k : s.ext) {
+    const Parameter& p = s.par[k];
+    entries_.push_back({k, p.kind == kLimited, p.lower, p.upper});
+  }
+}
+
+void ExternalMap::apply(State& s, const double* xint) const {
+  double* u = s.u.data();
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    u[e.k] = e.limited ? sine_external(e.lower, e.upper, xint[i]) : xint[i];
   }
 }
 
@@ -221,6 +239,11 @@ double call_fcn(State& s, const Fcn& f, const double* xint, int iflag) {
   f.fcn(&npar, s.gin.data(), &value, s.u.data(), &iflag, f.futil);
   ++s.nfcn;
   return value;
+}
+
+double call_fcn(State& s, const Fcn& f, const ExternalMap& map, const double* xint) {
+  map.apply(s, xint);
+  return call_fcn(s, f, nullptr);
 }
 
 // Starting internal value, step and derivatives of a newly variable parameter.
