@@ -175,24 +175,61 @@ void tridiagonal_ql(std::vector<double>& d, std::vector<double>& e, int n) {
   }
 }
 
-}  // namespace
-
-// Ascending eigenvalues: Householder tridiagonalisation, then implicit QL. A matrix that is
-// diagonal already (off-diagonal sum of squares within 1e-30 of the diagonal's), or one whose
-// sums are not finite, gives its diagonal.
-std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n) {
-  auto A = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
-  std::vector<double> ev(n), e(n);
+// Diagonal as near as makes no difference (off-diagonal sum of squares within 1e-30 of the
+// diagonal's), or sums that are not finite: nothing more to do than take the diagonal.
+bool nothing_to_rotate(const std::vector<double>& a, int n) {
+  auto A = [&](int i, int j) { return a[static_cast<size_t>(i) * n + j]; };
   double off = 0, diag = 0;
   for (int i = 0; i < n; ++i) {
     diag += A(i, i) * A(i, i);
     for (int j = i + 1; j < n; ++j) off += A(i, j) * A(i, j);
   }
-  if (!(off > 1e-30 * diag) || !std::isfinite(off)) {
-    for (int i = 0; i < n; ++i) ev[i] = A(i, i);
-  } else {
+  return !(off > 1e-30 * diag) || !std::isfinite(off);
+}
+
+// Cyclic Jacobi rotations into a's diagonal; a bounded number of sweeps, so that no input loops
+// for ever.
+void jacobi_rotations(std::vector<double>& a, int n) {
+  auto A = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
+  for (int sweep = 0; sweep < 60 && !nothing_to_rotate(a, n); ++sweep)
+    for (int p = 0; p < n; ++p)
+      for (int r = p + 1; r < n; ++r) {
+        const double apr = A(p, r);
+        if (apr == 0) continue;
+        const double theta = (A(r, r) - A(p, p)) / (2.0 * apr);
+        const double t =
+            (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1.0 / std::sqrt(t * t + 1), sn = t * c;
+        for (int k = 0; k < n; ++k) {
+          const double akp = A(k, p), akr = A(k, r);
+          A(k, p) = c * akp - sn * akr;
+          A(k, r) = sn * akp + c * akr;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double apk = A(p, k), ark = A(r, k);
+          A(p, k) = c * apk - sn * ark;
+          A(r, k) = sn * apk + c * ark;
+        }
+      }
+}
+
+// Up to this size the rotations take under 0.1 ms, and they keep the results of small fits what
+// they were to the last bit: where positive-definiteness is forced, a fit's path follows the
+// last bits of the eigenvalues.
+constexpr int kMaxJacobi = 16;
+
+}  // namespace
+
+// Ascending eigenvalues: Jacobi rotations for small matrices, Householder tridiagonalisation
+// and implicit QL for larger ones, where the rotations would cost some 20 n^3 operations.
+std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n) {
+  std::vector<double> ev(n), e(n);
+  if (n > kMaxJacobi && !nothing_to_rotate(a, n)) {
     tridiagonalise(a, n, &ev, &e);
     tridiagonal_ql(ev, e, n);
+  } else {
+    jacobi_rotations(a, n);
+    for (int i = 0; i < n; ++i) ev[i] = a[static_cast<size_t>(i) * n + i];
   }
   std::sort(ev.begin(), ev.end());
   return ev;

@@ -73,6 +73,19 @@ TEST(SymmetricEigenvalues, SmallAndDecoupledMatrices) {
         << "n = " << c.n;
 }
 
+TEST(SymmetricEigenvalues, LargeBlockDiagonal) {
+  // Ten blocks {{2, 1}, {1, 2}}: every other row has nothing to reflect.
+  const int n = 20;
+  Matrix a(n * n, 0.0);
+  for (int b = 0; b < n; b += 2) {
+    a[b * n + b] = a[(b + 1) * n + b + 1] = 2;
+    a[b * n + b + 1] = a[(b + 1) * n + b] = 1;
+  }
+  std::vector<double> expected(n, 3.0);
+  std::fill(expected.begin(), expected.begin() + n / 2, 1.0);
+  EXPECT_LT(largest_difference(mn::symmetric_eigenvalues(a, n), expected), 1e-14);
+}
+
 TEST(SymmetricEigenvalues, DiagonalOrNotFiniteGivesTheSortedDiagonal) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -82,6 +95,12 @@ TEST(SymmetricEigenvalues, DiagonalOrNotFiniteGivesTheSortedDiagonal) {
   EXPECT_EQ(mn::symmetric_eigenvalues({3, 1e-16, 1e-16, 1}, 2), (std::vector<double>{1, 3}));
   EXPECT_EQ(mn::symmetric_eigenvalues({3, nan, nan, 1}, 2), (std::vector<double>{1, 3}));
   EXPECT_EQ(mn::symmetric_eigenvalues({3, inf, inf, 1}, 2), (std::vector<double>{1, 3}));
+  const int n = 30;
+  Matrix a(n * n, nan);
+  std::vector<double> diagonal(n);
+  for (int i = 0; i < n; ++i) a[i * n + i] = diagonal[i] = n - i;
+  std::sort(diagonal.begin(), diagonal.end());
+  EXPECT_EQ(mn::symmetric_eigenvalues(a, n), diagonal);
 }
 
 }  // namespace
