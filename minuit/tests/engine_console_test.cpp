@@ -164,22 +164,33 @@ TEST(Printout, EigenvaluesAndForcedPositiveDefiniteness) {
   release_console();
 }
 
-// A chain of twelve: the eigenvalue printout of HESSE at print level 2.
-TEST(Printout, EigenvaluesOfTwelveParameters) {
-  const Problem p = chain_problem(12);
+// A chain of forty: the eigenvalue printout of HESSE at print level 2 and of SHOW EIGENVALUES.
+TEST(Printout, EigenvaluesOfFortyParameters) {
+  const Problem p = chain_problem(40);
   capture_console();
   run_fit(p, {{"HESSE", {}}, {"SHOW EIGENVALUES", {}}}, 2);
   const std::string text = captured_output();
   EXPECT_EQ(block(text, " EIGENVALUES OF SECOND", " COVARIANCE MATRIX CALCULATED"),
             " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:\n"
-            "         0.4538E+00  0.5001E+00  0.5732E+00  0.6645E+00  0.8184E+00  0.9359E+00\n"
-            "         0.1064E+01  0.1182E+01  0.1335E+01  0.1427E+01  0.1500E+01  0.1546E+01\n");
+            "         0.4396E+00  0.4444E+00  0.4524E+00  0.4635E+00  0.4777E+00  0.4948E+00\n"
+            "         0.5147E+00  0.5372E+00  0.5621E+00  0.5890E+00  0.6172E+00  0.6450E+00\n"
+            "         0.6731E+00  0.7172E+00  0.7894E+00  0.8209E+00  0.8579E+00  0.8973E+00\n"
+            "         0.9379E+00  0.9792E+00  0.1021E+01  0.1062E+01  0.1103E+01  0.1142E+01\n"
+            "         0.1179E+01  0.1211E+01  0.1283E+01  0.1327E+01  0.1355E+01  0.1383E+01\n"
+            "         0.1411E+01  0.1438E+01  0.1463E+01  0.1485E+01  0.1505E+01  0.1522E+01\n"
+            "         0.1537E+01  0.1548E+01  0.1556E+01  0.1560E+01\n");
   EXPECT_EQ(block(text, " EIGENVALUES OF CORRELATION", "\n\n"),
             " EIGENVALUES OF CORRELATION MATRIX\n"
-            "         0.5328E+00  0.5513E+00  0.5810E+00  0.6296E+00  0.7222E+00  0.8050E+00\n"
-            "         0.9175E+00  0.1055E+01  0.1264E+01  0.1459E+01  0.1662E+01  0.1820E+01");
+            "         0.5272E+00  0.5289E+00  0.5317E+00  0.5356E+00  0.5407E+00  0.5470E+00\n"
+            "         0.5544E+00  0.5629E+00  0.5724E+00  0.5829E+00  0.5936E+00  0.6032E+00\n"
+            "         0.6300E+00  0.6685E+00  0.6928E+00  0.7103E+00  0.7327E+00  0.7585E+00\n"
+            "         0.7874E+00  0.8192E+00  0.8539E+00  0.8916E+00  0.9322E+00  0.9754E+00\n"
+            "         0.1020E+01  0.1062E+01  0.1188E+01  0.1229E+01  0.1279E+01  0.1340E+01\n"
+            "         0.1405E+01  0.1472E+01  0.1539E+01  0.1606E+01  0.1669E+01  0.1728E+01\n"
+            "         0.1779E+01  0.1822E+01  0.1854E+01  0.1874E+01");
   release_console();
 }
+
 TEST(Printout, ErrDefShownWhenUpIsNotOne) {
   capture_console();
   define_golden();
