@@ -87,6 +87,7 @@ extern "C" void mnerrs_(int* num, double* eplus, double* eminus, double* eparab,
 
 extern "C" void mnemat_(double* emat, int* ndim) {
   if (emat == nullptr || ndim == nullptr || *ndim <= 0) return;
+  mn::lay_out_covariance(engine());
   mn::external_covariance(engine(), emat, *ndim, true);
 }
 

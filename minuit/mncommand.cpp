@@ -458,6 +458,7 @@ void help(State& s, const std::string& topic);
 }  // namespace
 
 int execute(State& s, const Fcn& f, const std::string& command, const double* args, int nargs) {
+  lay_out_covariance(s);
   std::string cword = upper(command.substr(0, std::min<size_t>(command.size(), 20)));
   nargs = std::clamp(nargs, 0, kMaxArgs);
   for (int i = 0; i < kMaxArgs; ++i) s.word7[i] = i < nargs ? args[i] : 0.0;

@@ -31,6 +31,8 @@ double dxdi(const State& s, int i);
 bool fix_internal(State& s, int i);
 void release(State& s, int k);  // k 0: all, 1: last fixed, negative: parameter -k (1-based)
 bool is_fixed(const State& s, int k);
+// Brings v into the shape of the current parameter list after definitions (see State).
+void lay_out_covariance(State& s);
 // After a function value that was not a number: steps and derivatives back to usable values;
 // false when the current function value itself is not finite.
 bool sane_start(State& s, const std::string& routine);
@@ -66,6 +68,24 @@ struct FitSnapshot {
 
 // Function evaluation.
 double call_fcn(State& s, const Fcn& f, const double* xint, int iflag = 4);
+
+// to_external() for loops of many function calls in which the parameters stay as they are: what
+// it needs of the parameter table, read once (read from the whole table each time, it costs
+// more than a cheap FCN). The values are the same as to_external()'s.
+class ExternalMap {
+ public:
+  explicit ExternalMap(const State& s);
+  void apply(State& s, const double* xint) const;
+
+ private:
+  struct Entry {
+    int k;
+    bool limited;
+    double lower, upper;
+  };
+  std::vector<Entry> entries_;
+};
+double call_fcn(State& s, const Fcn& f, const ExternalMap& map, const double* xint);
 
 // Linear algebra (mnlinalg.cpp).
 bool invert_symmetric(std::vector<double>& a, int n);

@@ -290,6 +290,7 @@ void read_covariance(State& s, Reader& in, const std::string& first) {
                " ARE VARIABLE.  IGNORED.");
     return;
   }
+  lay_out_covariance(s);
   size_t k = 0;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) s.V(i, j) = s.V(j, i) = numbers[k++];

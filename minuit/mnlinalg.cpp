@@ -1,11 +1,49 @@
 // Symmetric matrix work of the engine: inversion, eigenvalues, forcing positive-definiteness.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fformat.h"
 #include "mnengine.h"
 
 namespace mn {
+
+namespace {
+
+// y[k] += a x[k], k < n. Four at a time with the loads ahead of the stores, which the compiler
+// may not reorder itself (x and y might overlap): a third less time for the matrices of 150.
+// Each element gets the same operations as in the plain loop.
+void add_multiple(double* y, double a, const double* x, int n) {
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const double y0 = y[k] + a * x[k], y1 = y[k + 1] + a * x[k + 1];
+    const double y2 = y[k + 2] + a * x[k + 2], y3 = y[k + 3] + a * x[k + 3];
+    y[k] = y0;
+    y[k + 1] = y1;
+    y[k + 2] = y2;
+    y[k + 3] = y3;
+  }
+  for (; k < n; ++k) y[k] += a * x[k];
+}
+
+// y[k] -= a x[k] + b z[k], k < n, in the same way.
+void subtract_two_multiples(double* y, double a, const double* x, double b, const double* z,
+                            int n) {
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const double y0 = y[k] - (a * x[k] + b * z[k]);
+    const double y1 = y[k + 1] - (a * x[k + 1] + b * z[k + 1]);
+    const double y2 = y[k + 2] - (a * x[k + 2] + b * z[k + 2]);
+    const double y3 = y[k + 3] - (a * x[k + 3] + b * z[k + 3]);
+    y[k] = y0;
+    y[k + 1] = y1;
+    y[k + 2] = y2;
+    y[k + 3] = y3;
+  }
+  for (; k < n; ++k) y[k] -= a * x[k] + b * z[k];
+}
+
+}  // namespace
 
 // Gauss-Jordan inversion with pivots on the diagonal, after scaling to unit diagonal; false
 // when a diagonal element is not positive or a pivot vanishes.
@@ -34,8 +72,7 @@ bool invert_symmetric(std::vector<double>& a, int n) {
       q[j] = -A(k, j) * q[k];
       A(k, j) = 0.0;
     }
-    for (int j = 0; j < n; ++j)
-      for (int m = j; m < n; ++m) A(j, m) += pp[j] * q[m];
+    for (int j = 0; j < n; ++j) add_multiple(&A(j, j), pp[j], &q[j], n - j);
   }
   for (int j = 0; j < n; ++j)
     for (int k = 0; k <= j; ++k) {
@@ -45,16 +82,116 @@ bool invert_symmetric(std::vector<double>& a, int n) {
   return true;
 }
 
-// Cyclic Jacobi rotations; a bounded number of sweeps, so that no input loops for ever.
-std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n) {
-  auto A = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
-  for (int sweep = 0; sweep < 60; ++sweep) {
-    double off = 0, diag = 0;
-    for (int i = 0; i < n; ++i) {
-      diag += A(i, i) * A(i, i);
-      for (int j = i + 1; j < n; ++j) off += A(i, j) * A(i, j);
+namespace {
+
+// Householder reduction of the symmetric a (destroyed) to tridiagonal form: diagonal d,
+// sub-diagonal e (e[i] couples i and i + 1, e[n - 1] = 0). The leading block is kept whole, not
+// as one triangle, so that both the product with it and its update run along rows.
+void tridiagonalise(std::vector<double>& a, int n, std::vector<double>* d, std::vector<double>* e) {
+  auto row = [&](int i) { return &a[static_cast<size_t>(i) * n]; };
+  std::vector<double>& dd = *d;
+  std::vector<double>& ee = *e;
+  std::vector<double> q(n);
+  for (int i = n - 1; i > 0; --i) {
+    const int l = i - 1;
+    double* u = row(i);  // row i, scaled against underflow, becomes the reflector u
+    double scale = 0;
+    for (int k = 0; k <= l; ++k) scale += std::fabs(u[k]);
+    if (l == 0 || scale == 0) {
+      ee[i] = u[l];
+      continue;
     }
-    if (!(off > 1e-30 * diag) || !std::isfinite(off)) break;
+    double h = 0;
+    for (int k = 0; k <= l; ++k) {
+      u[k] /= scale;
+      h += u[k] * u[k];
+    }
+    const double f = u[l];
+    const double g = f >= 0 ? -std::sqrt(h) : std::sqrt(h);
+    ee[i] = scale * g;
+    h -= f * g;
+    u[l] = f - g;
+    // q = A u / h, then q -= (u'q / 2h) u; the block becomes A - u q' - q u'.
+    std::fill(q.begin(), q.begin() + i, 0.0);
+    for (int k = 0; k <= l; ++k) add_multiple(q.data(), u[k], row(k), i);
+    double uq = 0;
+    for (int j = 0; j <= l; ++j) {
+      q[j] /= h;
+      uq += q[j] * u[j];
+    }
+    const double hh = uq / (h + h);
+    for (int j = 0; j <= l; ++j) q[j] -= hh * u[j];
+    for (int j = 0; j <= l; ++j) subtract_two_multiples(row(j), u[j], q.data(), q[j], u, i);
+  }
+  for (int i = 0; i < n; ++i) dd[i] = row(i)[i];
+  for (int i = 1; i < n; ++i) ee[i - 1] = ee[i];
+  ee[n - 1] = 0;
+}
+
+// sqrt(f^2 + g^2) without the cost of hypot where the squares can neither overflow nor underflow.
+double norm2(double f, double g) {
+  const double m = std::max(std::fabs(f), std::fabs(g));
+  return m < 1e150 && m > 1e-150 ? std::sqrt(f * f + g * g) : std::hypot(f, g);
+}
+
+// Eigenvalues of the symmetric tridiagonal (d, e) into d: QL with implicit Wilkinson shifts.
+// At most 30 iterations an eigenvalue, so that no input loops for ever.
+void tridiagonal_ql(std::vector<double>& d, std::vector<double>& e, int n) {
+  for (int l = 0; l < n; ++l) {
+    for (int iter = 0; iter < 30; ++iter) {
+      int m = l;
+      for (; m < n - 1; ++m) {
+        const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
+        if (std::fabs(e[m]) <= std::numeric_limits<double>::epsilon() * dd) break;
+      }
+      if (m == l) break;
+      double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
+      double r = norm2(g, 1.0);
+      g = d[m] - d[l] + e[l] / (g + (g >= 0 ? r : -r));
+      double s = 1, c = 1, p = 0;
+      int i = m - 1;
+      for (; i >= l; --i) {
+        const double f = s * e[i], b = c * e[i];
+        r = norm2(f, g);
+        e[i + 1] = r;
+        if (r == 0) {  // underflow: split the matrix here and start again
+          d[i + 1] -= p;
+          e[m] = 0;
+          break;
+        }
+        s = f / r;
+        c = g / r;
+        g = d[i + 1] - p;
+        r = (d[i] - g) * s + 2.0 * c * b;
+        p = s * r;
+        d[i + 1] = g + p;
+        g = c * r - b;
+      }
+      if (r == 0 && i >= l) continue;
+      d[l] -= p;
+      e[l] = g;
+      e[m] = 0;
+    }
+  }
+}
+
+// Diagonal as near as makes no difference (off-diagonal sum of squares within 1e-30 of the
+// diagonal's), or sums that are not finite: nothing more to do than take the diagonal.
+bool nothing_to_rotate(const std::vector<double>& a, int n) {
+  auto A = [&](int i, int j) { return a[static_cast<size_t>(i) * n + j]; };
+  double off = 0, diag = 0;
+  for (int i = 0; i < n; ++i) {
+    diag += A(i, i) * A(i, i);
+    for (int j = i + 1; j < n; ++j) off += A(i, j) * A(i, j);
+  }
+  return !(off > 1e-30 * diag) || !std::isfinite(off);
+}
+
+// Cyclic Jacobi rotations into a's diagonal; a bounded number of sweeps, so that no input loops
+// for ever.
+void jacobi_rotations(std::vector<double>& a, int n) {
+  auto A = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
+  for (int sweep = 0; sweep < 60 && !nothing_to_rotate(a, n); ++sweep)
     for (int p = 0; p < n; ++p)
       for (int r = p + 1; r < n; ++r) {
         const double apr = A(p, r);
@@ -74,9 +211,26 @@ std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n) {
           A(r, k) = sn * apk + c * ark;
         }
       }
+}
+
+// Up to this size the rotations take under 0.1 ms, and they keep the results of small fits what
+// they were to the last bit: where positive-definiteness is forced, a fit's path follows the
+// last bits of the eigenvalues.
+constexpr int kMaxJacobi = 16;
+
+}  // namespace
+
+// Ascending eigenvalues: Jacobi rotations for small matrices, Householder tridiagonalisation
+// and implicit QL for larger ones, where the rotations would cost some 20 n^3 operations.
+std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n) {
+  std::vector<double> ev(n), e(n);
+  if (n > kMaxJacobi && !nothing_to_rotate(a, n)) {
+    tridiagonalise(a, n, &ev, &e);
+    tridiagonal_ql(ev, e, n);
+  } else {
+    jacobi_rotations(a, n);
+    for (int i = 0; i < n; ++i) ev[i] = a[static_cast<size_t>(i) * n + i];
   }
-  std::vector<double> ev(n);
-  for (int i = 0; i < n; ++i) ev[i] = A(i, i);
   std::sort(ev.begin(), ev.end());
   return ev;
 }

@@ -85,6 +85,7 @@ void derivatives(State& s, const Fcn& f) {
   const double dfmin = 8.0 * s.epsma2 * (std::fabs(s.amin) + s.up);
   const double vrysml = 8.0 * s.epsmac * s.epsmac;
   const Tolerances& t = by_strategy(kGradient, s.istrat);
+  const ExternalMap map(s);
   for (int i = 0; i < n; ++i) {
     const double epspri = s.epsma2 + std::fabs(s.grd[i] * s.epsma2);
     const double xtf = s.x[i];
@@ -101,9 +102,9 @@ void derivatives(State& s, const Fcn& f) {
       s.gstep[i] = std::copysign(step, s.gstep[i]);
       stepb4 = step;
       s.x[i] = xtf + step;
-      const double fs1 = call_fcn(s, f, s.x.data());
+      const double fs1 = call_fcn(s, f, map, s.x.data());
       s.x[i] = xtf - step;
-      const double fs2 = call_fcn(s, f, s.x.data());
+      const double fs2 = call_fcn(s, f, map, s.x.data());
       s.x[i] = xtf;
       if (!std::isfinite(fs1) || !std::isfinite(fs2)) break;  // keep the last usable estimate
       const double grbfor = s.grd[i];
@@ -120,6 +121,7 @@ static void refine_gradient(State& s, const Fcn& f) {
   const int n = s.npar();
   const double dfmin = 4.0 * s.epsma2 * (std::fabs(s.amin) + s.up);
   const Tolerances& t = by_strategy(kRefine, s.istrat);
+  const ExternalMap map(s);
   for (int i = 0; i < n; ++i) {
     const double xtf = s.x[i];
     const double dmin = 4.0 * s.epsma2 * std::fabs(xtf);
@@ -130,9 +132,9 @@ static void refine_gradient(State& s, const Fcn& f) {
     double chgold = 10000.0, grdold = 0, grdnew = 0, dgmin = 0;
     for (int cyc = 0; cyc < t.cycles; ++cyc) {
       s.x[i] = xtf + d;
-      const double fs1 = call_fcn(s, f, s.x.data());
+      const double fs1 = call_fcn(s, f, map, s.x.data());
       s.x[i] = xtf - d;
-      const double fs2 = call_fcn(s, f, s.x.data());
+      const double fs2 = call_fcn(s, f, map, s.x.data());
       s.x[i] = xtf;
       grdold = s.grd[i];
       if (!std::isfinite(fs1) || !std::isfinite(fs2)) break;
@@ -185,6 +187,7 @@ void hesse(State& s, const Fcn& f) {
   s.amin = fs0;
   if (!sane_start(s, "HESSE")) return;
   const double aimsag = std::sqrt(s.epsma2) * (std::fabs(s.amin) + s.up);
+  const ExternalMap map(s);
   std::fill(s.v.begin(), s.v.end(), 0.0);
   std::vector<double> yy(n, 0.0);
   for (int i = 0; i < n; ++i) {
@@ -207,9 +210,9 @@ void hesse(State& s, const Fcn& f) {
       bool found = false;
       for (int mult = 0; mult < 5; ++mult) {
         s.x[i] = xtf + d;
-        fs1 = call_fcn(s, f, s.x.data());
+        fs1 = call_fcn(s, f, map, s.x.data());
         s.x[i] = xtf - d;
-        fs2 = call_fcn(s, f, s.x.data());
+        fs2 = call_fcn(s, f, map, s.x.data());
         s.x[i] = xtf;
         sag = 0.5 * (fs1 + fs2 - 2.0 * s.amin);
         if (!std::isfinite(sag)) break;  // no second derivative from values that are not numbers
@@ -261,7 +264,7 @@ void hesse(State& s, const Fcn& f) {
       const double xti = s.x[i], xtj = s.x[j];
       s.x[i] = xti + s.dirin[i];
       s.x[j] = xtj + s.dirin[j];
-      const double fs1 = call_fcn(s, f, s.x.data());
+      const double fs1 = call_fcn(s, f, map, s.x.data());
       s.x[i] = xti;
       s.x[j] = xtj;
       double elem = (fs1 + s.amin - yy[i] - yy[j]) / (s.dirin[i] * s.dirin[j]);

@@ -29,42 +29,61 @@ void insert_at(std::vector<T>& v, int pos, T value) {
   v.insert(v.begin() + pos, value);
 }
 
+// From here until lay_out_covariance(), definitions only record where the rows of v go.
+void hold_covariance(State& s) {
+  if (s.v_pending) return;
+  s.v_held.swap(s.v);
+  s.v.clear();
+  s.v_held_n = s.npar();
+  s.v_rows.resize(s.v_held_n);
+  for (int i = 0; i < s.v_held_n; ++i) s.v_rows[i] = i;
+  s.v_pending = true;
+}
+
 void insert_internal(State& s, int k, int pos) {
   const int n = s.npar();
-  std::vector<double> nv(static_cast<size_t>(n + 1) * (n + 1), 0.0);
-  for (int i = 0, ii = 0; i < n + 1; ++i) {
-    if (i == pos) continue;
-    for (int j = 0, jj = 0; j < n + 1; ++j) {
-      if (j == pos) continue;
-      nv[static_cast<size_t>(i) * (n + 1) + j] = s.v[static_cast<size_t>(ii) * n + jj];
-      ++jj;
+  if (s.v_pending) {
+    insert_at(s.v_rows, pos, -1);
+  } else {
+    std::vector<double> nv(static_cast<size_t>(n + 1) * (n + 1), 0.0);
+    for (int i = 0, ii = 0; i < n + 1; ++i) {
+      if (i == pos) continue;
+      for (int j = 0, jj = 0; j < n + 1; ++j) {
+        if (j == pos) continue;
+        nv[static_cast<size_t>(i) * (n + 1) + j] = s.v[static_cast<size_t>(ii) * n + jj];
+        ++jj;
+      }
+      ++ii;
     }
-    ++ii;
+    s.v.swap(nv);
   }
   insert_at(s.ext, pos, k);
   for (auto* a : {&s.x, &s.xt, &s.dirin, &s.werr, &s.grd, &s.g2, &s.gstep, &s.dgrd, &s.globcc})
     insert_at(*a, pos, 0.0);
-  s.v.swap(nv);
   for (int i = 0; i < s.npar(); ++i) s.par[s.ext[i]].internal = i;
 }
 
 void remove_internal(State& s, int pos) {
   const int n = s.npar();
-  std::vector<double> nv(static_cast<size_t>(n - 1) * (n - 1), 0.0);
-  for (int i = 0, ii = 0; i < n; ++i) {
-    if (i == pos) continue;
-    for (int j = 0, jj = 0; j < n; ++j) {
-      if (j == pos) continue;
-      nv[static_cast<size_t>(ii) * (n - 1) + jj] = s.v[static_cast<size_t>(i) * n + j];
-      ++jj;
+  if (s.v_pending) {
+    s.v_rows.erase(s.v_rows.begin() + pos);
+  } else {
+    std::vector<double> nv(static_cast<size_t>(n - 1) * (n - 1), 0.0);
+    for (int i = 0, ii = 0; i < n; ++i) {
+      if (i == pos) continue;
+      for (int j = 0, jj = 0; j < n; ++j) {
+        if (j == pos) continue;
+        nv[static_cast<size_t>(ii) * (n - 1) + jj] = s.v[static_cast<size_t>(i) * n + j];
+        ++jj;
+      }
+      ++ii;
     }
-    ++ii;
+    s.v.swap(nv);
   }
   s.par[s.ext[pos]].internal = -1;
   s.ext.erase(s.ext.begin() + pos);
   for (auto* a : {&s.x, &s.xt, &s.dirin, &s.werr, &s.grd, &s.g2, &s.gstep, &s.dgrd, &s.globcc})
     a->erase(a->begin() + pos);
-  s.v.swap(nv);
   for (int i = 0; i < s.npar(); ++i) s.par[s.ext[i]].internal = i;
 }
 
@@ -77,6 +96,23 @@ int insertion_point(const State& s, int k) {
 std::string name10(const std::string& name) { return pad_right(name, 10); }
 
 }  // namespace
+
+void lay_out_covariance(State& s) {
+  if (!s.v_pending) return;
+  const int n = s.npar();
+  const size_t m = static_cast<size_t>(s.v_held_n);
+  s.v.assign(static_cast<size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    if (s.v_rows[i] < 0) continue;
+    const double* from = &s.v_held[s.v_rows[i] * m];
+    double* to = &s.v[static_cast<size_t>(i) * n];
+    for (int j = 0; j < n; ++j)
+      if (s.v_rows[j] >= 0) to[j] = from[s.v_rows[j]];
+  }
+  s.v_held.clear();
+  s.v_rows.clear();
+  s.v_pending = false;
+}
 
 bool is_fixed(const State& s, int k) {
   return std::find(s.fixed_stack.begin(), s.fixed_stack.end(), k) != s.fixed_stack.end();
@@ -107,6 +143,9 @@ void clear(State& s) {
   for (auto* a : {&s.x, &s.xt, &s.dirin, &s.werr, &s.grd, &s.g2, &s.gstep, &s.dgrd, &s.globcc})
     a->clear();
   s.v.clear();
+  s.v_held.clear();
+  s.v_rows.clear();
+  s.v_pending = false;
   s.fixed_stack.clear();
   std::fill(s.u.begin(), s.u.end(), 0.0);
   s.from = "CLEAR   ";
@@ -152,12 +191,30 @@ double to_internal(State& s, int k, double* pext) {
   return std::asin(yy);
 }
 
+// External value of a limited parameter at internal value x.
+static double sine_external(double lower, double upper, double x) {
+  return lower + 0.5 * (std::sin(x) + 1.0) * (upper - lower);
+}
+
 void to_external(State& s, const double* xint) {
   for (int i = 0; i < s.npar(); ++i) {
     const Parameter& p = s.par[s.ext[i]];
-    s.u[s.ext[i]] = p.kind == kLimited
-                        ? p.lower + 0.5 * (std::sin(xint[i]) + 1.0) * (p.upper - p.lower)
-                        : xint[i];
+    s.u[s.ext[i]] = p.kind == kLimited ? sine_external(p.lower, p.upper, xint[i]) : xint[i];
+  }
+}
+
+ExternalMap::ExternalMap(const State& s) {
+  for (const int k : s.ext) {
+    const Parameter& p = s.par[k];
+    entries_.push_back({k, p.kind == kLimited, p.lower, p.upper});
+  }
+}
+
+void ExternalMap::apply(State& s, const double* xint) const {
+  double* u = s.u.data();
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    u[e.k] = e.limited ? sine_external(e.lower, e.upper, xint[i]) : xint[i];
   }
 }
 
@@ -182,6 +239,11 @@ double call_fcn(State& s, const Fcn& f, const double* xint, int iflag) {
   f.fcn(&npar, s.gin.data(), &value, s.u.data(), &iflag, f.futil);
   ++s.nfcn;
   return value;
+}
+
+double call_fcn(State& s, const Fcn& f, const ExternalMap& map, const double* xint) {
+  map.apply(s, xint);
+  return call_fcn(s, f, nullptr);
 }
 
 // Starting internal value, step and derivatives of a newly variable parameter.
@@ -279,6 +341,7 @@ int define_parameter(State& s, int k, const std::string& name, double value, dou
     if (danger == 0) warn(s, 'W', "PARAM DEF", "STARTING VALUE IS AT LIMIT.");
   }
   // Input accepted: the old entry leaves the lists before the new one goes in.
+  hold_covariance(s);
   if (was_fixed) s.fixed_stack.erase(std::find(s.fixed_stack.begin(), s.fixed_stack.end(), k));
   if (s.par[k].internal >= 0) remove_internal(s, s.par[k].internal);
   s.from = "PARAMETR";

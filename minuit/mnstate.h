@@ -53,6 +53,14 @@ struct State {
   std::vector<double> x, xt, dirin, werr, grd, g2, gstep, dgrd, globcc;
   // Internal covariance 2*H^-1 without UP, full npar x npar, row-major.
   std::vector<double> v;
+  // A definition forgets the covariance, so it does not reshape v for the new parameter list:
+  // while v_pending, v is empty, the matrix last laid out waits in v_held (v_held_n square) and
+  // v_rows gives each internal parameter its row there (-1: a new one, zero).
+  // lay_out_covariance() builds v from them before anything reads it.
+  bool v_pending = false;
+  std::vector<double> v_held;
+  std::vector<int> v_rows;
+  int v_held_n = 0;
   std::vector<double> u = std::vector<double>(kMaxExt, 0.0);    // external values for FCN
   std::vector<double> gin = std::vector<double>(kMaxExt, 0.0);  // FCN's gradient (external)
   std::vector<int> fixed_stack;                                 // external numbers, last on top

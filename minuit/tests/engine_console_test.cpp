@@ -142,6 +142,61 @@ TEST(Printout, PrintLevelsControlTheOutput) {
   release_console();
 }
 
+// F = x1^2 + x2^2 + 3 x1 x2: positive diagonal, an indefinite matrix.
+void saddle_fcn(int*, double*, double* f, double* x, int*, minuit_futil) {
+  *f = x[0] * x[0] + x[1] * x[1] + 3 * x[0] * x[1];
+}
+
+TEST(Printout, EigenvaluesAndForcedPositiveDefiniteness) {
+  capture_console();
+  set_intrac(0);
+  int i5 = 5, i6 = 6, i7 = 7, ierr = 0;
+  mninit_(&i5, &i6, &i7);
+  int n1 = 1, n2 = 2;
+  double v1 = 0.5, v2 = -0.3, st = 0.1, z = 0;
+  mnparm_(&n1, "a", &v1, &st, &z, &z, &ierr, 1);
+  mnparm_(&n2, "b", &v2, &st, &z, &z, &ierr, 1);
+  exec("HESSE", {}, nullptr, saddle_fcn);
+  exec("SHOW EIGENVALUES", {}, nullptr, saddle_fcn);
+  const std::string text = captured_output();
+  EXPECT_EQ(block(text, " EIGENVALUES OF SECOND", "\n\n"),
+            " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:\n"
+            "        -0.5000E+00  0.2500E+01\n"
+            " MINUIT WARNING IN HESSE   \n"
+            " ============== MATRIX FORCED POS-DEF BY ADDING  0.50250     TO DIAGONAL.");
+  EXPECT_EQ(block(text, " EIGENVALUES OF CORRELATION", "\n **"),
+            " EIGENVALUES OF CORRELATION MATRIX\n"
+            "         0.1664E-02  0.1998E+01\n");
+  release_console();
+}
+
+// A chain of forty: the eigenvalue printout of HESSE at print level 2 and of SHOW EIGENVALUES.
+TEST(Printout, EigenvaluesOfFortyParameters) {
+  const Problem p = chain_problem(40);
+  capture_console();
+  run_fit(p, {{"HESSE", {}}, {"SHOW EIGENVALUES", {}}}, 2);
+  const std::string text = captured_output();
+  EXPECT_EQ(block(text, " EIGENVALUES OF SECOND", " COVARIANCE MATRIX CALCULATED"),
+            " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:\n"
+            "         0.4396E+00  0.4444E+00  0.4524E+00  0.4635E+00  0.4777E+00  0.4948E+00\n"
+            "         0.5147E+00  0.5372E+00  0.5621E+00  0.5890E+00  0.6172E+00  0.6450E+00\n"
+            "         0.6731E+00  0.7172E+00  0.7894E+00  0.8209E+00  0.8579E+00  0.8973E+00\n"
+            "         0.9379E+00  0.9792E+00  0.1021E+01  0.1062E+01  0.1103E+01  0.1142E+01\n"
+            "         0.1179E+01  0.1211E+01  0.1283E+01  0.1327E+01  0.1355E+01  0.1383E+01\n"
+            "         0.1411E+01  0.1438E+01  0.1463E+01  0.1485E+01  0.1505E+01  0.1522E+01\n"
+            "         0.1537E+01  0.1548E+01  0.1556E+01  0.1560E+01\n");
+  EXPECT_EQ(block(text, " EIGENVALUES OF CORRELATION", "\n\n"),
+            " EIGENVALUES OF CORRELATION MATRIX\n"
+            "         0.5272E+00  0.5289E+00  0.5317E+00  0.5356E+00  0.5407E+00  0.5470E+00\n"
+            "         0.5544E+00  0.5629E+00  0.5724E+00  0.5829E+00  0.5936E+00  0.6032E+00\n"
+            "         0.6300E+00  0.6685E+00  0.6928E+00  0.7103E+00  0.7327E+00  0.7585E+00\n"
+            "         0.7874E+00  0.8192E+00  0.8539E+00  0.8916E+00  0.9322E+00  0.9754E+00\n"
+            "         0.1020E+01  0.1062E+01  0.1188E+01  0.1229E+01  0.1279E+01  0.1340E+01\n"
+            "         0.1405E+01  0.1472E+01  0.1539E+01  0.1606E+01  0.1669E+01  0.1728E+01\n"
+            "         0.1779E+01  0.1822E+01  0.1854E+01  0.1874E+01");
+  release_console();
+}
+
 TEST(Printout, ErrDefShownWhenUpIsNotOne) {
   capture_console();
   define_golden();
@@ -505,6 +560,43 @@ TEST(Interactive, LoopReadsRecordsUntilReturn) {
   release_console();
 }
 
+TEST(Interactive, CovarianceReadAfterRedefinitions) {
+  // Definitions after a fit (of a fixed parameter too, which stays fixed), then a covariance
+  // read in for the two variable ones.
+  capture_console(
+      "set print 0\n"
+      "migrad\n"
+      "PARAMETERS\n"
+      " 2 'Lim' 0.5 0.1 -5 5\n"
+      " 3 'Zero' 0 0.1\n"
+      "\n"
+      "set covariance 2\n"
+      " 0.4000E+01 0.5000E+00 0.1000E+01\n"
+      "show covariance\n"
+      "return 1\n");
+  define_golden();
+  mnintr_(golden_fcn, nullptr);
+  const std::string text = captured_output();
+  EXPECT_EQ(block(text, " EXTERNAL ERROR MATRIX.", "\n **"),
+            " EXTERNAL ERROR MATRIX.    NDIM= 150    NPAR=  2    ERR DEF=  1.00    \n"
+            "  0.400E+01 0.249E+01\n"
+            "  0.249E+01 0.248E+02\n"
+            "\n"
+            " PARAMETER  CORRELATION COEFFICIENTS  \n"
+            "       NO.  GLOBAL     1     2\n"
+            "        1  0.25000  1.000 0.250\n"
+            "        2  0.25000  0.250 1.000");
+  release_console();
+  // A definition forgets that matrix: MNEMAT writes nothing.
+  capture_console();
+  int n1 = 1, ierr = 0, nd = 3;
+  double v = 0.2, st = 0.1, z = 0;
+  mnparm_(&n1, "Re(X)", &v, &st, &z, &z, &ierr, 5);
+  std::vector<double> e(9, -7.0);
+  mnemat_(e.data(), &nd);
+  EXPECT_EQ(e, std::vector<double>(9, -7.0));
+  release_console();
+}
 TEST(Printout, EchoWritesTheDecimalPointOfWholeNumbers) {
   // G12.4 of 3173 is F8.0 plus four blanks: "   3173.    ", the point included.
   capture_console();
