@@ -1,0 +1,1 @@
+% bingrab placeholder

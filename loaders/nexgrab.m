@@ -1,0 +1,1 @@
+% nexgrab placeholder

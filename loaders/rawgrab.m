@@ -1,0 +1,1 @@
+% rawgrab placeholder

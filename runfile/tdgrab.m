@@ -1,0 +1,1 @@
+% tdgrab placeholder
