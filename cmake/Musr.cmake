@@ -9,7 +9,9 @@
 set(MUSR_MEX_DIR ${CMAKE_BINARY_DIR}/mex)
 set(MUSR_MATLAB_DIR ${CMAKE_BINARY_DIR}/matlab)
 set(MUSR_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
-get_filename_component(MUSR_REAL_DATA ${CMAKE_SOURCE_DIR}/../shared/data/real ABSOLUTE)
+get_filename_component(musr_default_real_data ${CMAKE_SOURCE_DIR}/../shared/data/real ABSOLUTE)
+set(MUSR_REAL_DATA ${musr_default_real_data} CACHE PATH
+    "Folder of the real facility run files; tests that need one skip when it is absent")
 set(MUSR_OCTAVE_TEST_DIR ${CMAKE_SOURCE_DIR}/tests/octave)
 set(MUSR_INSTALL_DIR lib/musr CACHE STRING
     "Folder, below the install prefix, of the modules and their help files (the one to addpath)")
@@ -136,13 +138,14 @@ endfunction()
 # (target <name>), the MATLAB one in build/matlab (target <name>_matlab); both are installed with
 # the help file into MUSR_INSTALL_DIR.
 function(musr_add_mex name)
-  if(MUSR_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(help ${CMAKE_CURRENT_SOURCE_DIR}/${name}.m)
   if(NOT EXISTS ${help})
     message(FATAL_ERROR "${name}: its help file ${help} is missing")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MUSR_MODULES ${name})
+  if(MUSR_FUZZ)
+    return()
   endif()
   set(sources)
   foreach(source ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/loaders/mexversion.cpp)
@@ -152,8 +155,6 @@ function(musr_add_mex name)
   musr_expand_mex_libraries(lib_sources libs ${ARG_LIBS})
   list(APPEND sources ${lib_sources})
   list(REMOVE_DUPLICATES sources)
-  set_property(GLOBAL APPEND PROPERTY MUSR_MODULES ${name})
-  set_property(GLOBAL PROPERTY MUSR_MODULE_${name}_SOURCES ${sources})
 
   if(MUSR_WITH_OCTAVE)
     add_library(${name} MODULE ${sources})
@@ -189,6 +190,9 @@ endfunction()
 
 set(MUSR_TEST_ENV "MUSR_MEX_DIR=${MUSR_MEX_DIR}" "MUSR_BIN_DIR=${MUSR_BIN_DIR}"
     "MUSR_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "MUSR_REAL_DATA=${MUSR_REAL_DATA}")
+if(MUSR_WITH_OCTAVE)
+  list(APPEND MUSR_TEST_ENV "MUSR_OCTAVE_CLI=${OCTAVE_CLI}")
+endif()
 # Exit status of a test that could not run (its data or a tool is missing); under CI it fails.
 set(MUSR_SKIP_RETURN_CODE 77)
 

@@ -1,0 +1,58 @@
+## build_mex under Octave: the modules it builds answer help and calls as the CMake ones do, and
+## give the same outputs, printed lines and errors on the real run files and on fixtures.
+1;
+
+## What the modules in folder give for the inputs, through a separate Octave process (two modules
+## of the same name are not loaded into one process).
+function r = results_in (folder, inputs)
+  output = [tempname() ".mat"];
+  here = fileparts (mfilename ("fullpath"));
+  command = sprintf ("'%s' --no-gui --no-window-system --quiet --no-history --path '%s' --path '%s' --path '%s' --eval \"collect_results ('%s', '%s')\"",
+                     getenv ("MUSR_OCTAVE_CLI"), folder, here,
+                     fullfile (getenv ("MUSR_SOURCE_DIR"), "tests", "octave"), inputs, output);
+  [status, out] = system (command);
+  expect_eq (status, 0, ["collecting results in " folder ": " out]);
+  r = load (output).r;
+  delete (output);
+endfunction
+
+function case_build_mex_modules_match_cmake ()
+  in.psibin = {real_data_file("deltat_tdc_gpd_0902.bin"), real_data_file("deltat_tdc_gps_0432.bin"), ...
+               "/nonexistent/run.bin"};
+  in.nexus = {real_data_file("EMU00020882.nxs"), real_data_file("argus0044309.nxs"), ...
+              real_data_file("HIFI00180594.nxs")};
+  in.isis = {fixture("mkisis", tmpfile ("run.raw"), "histos=3", "bins=500", "t=16000", "sample=Cu"), ...
+             fixture("mkisis", tmpfile ("dmg.raw"), "layout=damaged", "histos=2", "bins=1000")};
+  in.mdu = {fixture("mkmdu", tmpfile ("run.mdu"), "format=T4", "histos=2", "bins=10")};
+  inputs = [tempname() ".mat"];
+  save ("-binary", inputs, "-struct", "in");
+  out = tempname ();
+  unwind_protect
+    addpath (getenv ("MUSR_SOURCE_DIR"));
+    built = evalc ("build_mex (out);");
+    rmpath (getenv ("MUSR_SOURCE_DIR"));
+    names = {"bingrab", "rawgrab", "nexgrab", "tdgrab", "fitgate"};
+    expect_eq (built, sprintf ("build_mex: %s\n", strcat (fullfile (out, names), ".mex"){:}),
+               "build_mex's report");
+    addpath (out);
+    check_modules (out);
+    rmpath (out);
+    ours = results_in (out, inputs);
+    cmake = results_in (getenv ("MUSR_MEX_DIR"), inputs);
+    expect_eq (ours, cmake, "results");
+    ## The calls did run: counts of a real file, the refusal of the HDF5 one, the fit's minimum.
+    expect_eq (size (cmake.bingrab{1, 1}{1}), [8192 2], "bingrab's counts");
+    expect_eq (cmake.nexgrab(3, 2:3), {sprintf("Invalid nexus file %s\n", in.nexus{3}), " "},
+               "nexgrab's refusal");
+    assert (cmake.fit.par, [1 1], 0.01);
+  unwind_protect_cleanup
+    confirm_recursive_rmdir (false, "local");
+    if (exist (out, "dir"))
+      rmdir (out, "s");
+    endif
+    delete (inputs);
+    cellfun (@delete, [in.isis, in.mdu]);
+  end_unwind_protect
+endfunction
+
+run_cases ({"case_build_mex_modules_match_cmake"});
