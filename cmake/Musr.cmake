@@ -65,15 +65,12 @@ if(NOT want_matlab STREQUAL "OFF")
 endif()
 
 # The test host's MEX headers, for the C++ tests of code that includes mex.h (run against a
-# stand-in of the calls it makes): Octave's, else MATLAB's; without either such tests are left out.
+# stand-in of the calls it makes): Octave's, the headers these stand-ins are written and checked
+# against; without Octave such tests are left out.
 if(MUSR_WITH_OCTAVE)
   add_library(musr_mex_headers INTERFACE)
   target_include_directories(musr_mex_headers SYSTEM INTERFACE ${OCTAVE_INCLUDE_DIR}
                                                                ${OCTAVE_INCLUDE_PARENT})
-elseif(MUSR_WITH_MATLAB)
-  add_library(musr_mex_headers INTERFACE)
-  target_include_directories(musr_mex_headers SYSTEM INTERFACE ${Matlab_INCLUDE_DIRS})
-  target_compile_definitions(musr_mex_headers INTERFACE MATLAB_DEFAULT_RELEASE=R2017b)
 endif()
 
 # musr_add_mex_library(<name> SOURCES ... [LIBS ...]): code that calls the MEX API. A module that
@@ -178,6 +175,20 @@ function(musr_add_mex name)
   if(MUSR_WITH_OCTAVE OR MUSR_WITH_MATLAB)
     install(FILES ${help} DESTINATION ${MUSR_INSTALL_DIR})
   endif()
+endfunction()
+
+# musr_add_module_program(<name> SOURCES ... [LIBS ...]): a program that a module runs, beside the
+# modules in build/mex (and build/matlab) and installed with them into MUSR_INSTALL_DIR.
+function(musr_add_module_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MUSR_MEX_DIR})
+  if(MUSR_WITH_MATLAB)
+    add_custom_command(TARGET ${name} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${MUSR_MATLAB_DIR})
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${MUSR_INSTALL_DIR})
 endfunction()
 
 # musr_add_tool(<name> SOURCES ... [LIBS ...]): an executable in build/bin.
