@@ -116,7 +116,7 @@ function flags = nexus_flags(opts)
   cflags = opts.nexus_cflags;
   libs = opts.nexus_libs;
   if isempty(cflags) && isempty(libs)
-    [status, out] = system('pkg-config --cflags --libs nexus hdf5');
+    [status, out] = system('pkg-config --cflags --libs nexus hdf5 2>&1');
     if status ~= 0
       error(['build_mex: pkg-config found no nexus and hdf5 (%s); give the flags with ', ...
              '''nexus_cflags'' and ''nexus_libs'', or leave nexgrab out with ''modules'''], ...

@@ -55,4 +55,45 @@ function case_build_mex_modules_match_cmake ()
   end_unwind_protect
 endfunction
 
-run_cases ({"case_build_mex_modules_match_cmake"});
+## Without pkg-config's answer the NeXus flags are asked for, and given they build nexgrab alone.
+function case_nexus_flags_given_by_hand ()
+  emu = real_data_file ("EMU00020882.nxs");
+  fake_bin = tempname ();
+  mkdir (fake_bin);
+  fid = fopen (fullfile (fake_bin, "pkg-config"), "w");
+  fprintf (fid, "#!/bin/sh\necho 'Package nexus was not found' >&2\nexit 1\n");
+  fclose (fid);
+  chmod_status = system (sprintf ("chmod +x '%s'", fullfile (fake_bin, "pkg-config")));
+  expect_eq (chmod_status, 0, "chmod");
+  old_path = getenv ("PATH");
+  out = tempname ();
+  unwind_protect
+    setenv ("PATH", [fake_bin pathsep() old_path]);
+    addpath (getenv ("MUSR_SOURCE_DIR"));
+    msg = error_text (@() build_mex (out, "modules", {"nexgrab"}));
+    expect_eq (msg, ["build_mex: pkg-config found no nexus and hdf5 (Package nexus was not found); ", ...
+                     "give the flags with 'nexus_cflags' and 'nexus_libs', or leave nexgrab out ", ...
+                     "with 'modules'"], "without flags");
+    expect_eq (error_text (@() build_mex (out, "modules", {"nexgrab", "bingrap"})),
+               "build_mex: unknown module bingrap", "unknown module");
+    expect_eq (error_text (@() build_mex (out, "modules")),
+               "build_mex: options come in name, value pairs", "odd options");
+    hdf5 = "/usr/lib/x86_64-linux-gnu/hdf5/serial";
+    evalc ("build_mex (out, 'modules', {'nexgrab'}, 'nexus_cflags', '-I/usr/include/nexus -I/usr/include/hdf5/serial', 'nexus_libs', ['-lNeXus -L' hdf5 ' -lhdf5']);");
+    expect_eq (sort ({dir(out).name}), {".", "..", "nexgrab.m", "nexgrab.mex"}, "built");
+    [status, shown] = system (sprintf ("'%s' --no-gui --quiet --path '%s' --eval \"disp (size (nexgrab ('%s')))\"",
+                                       getenv ("MUSR_OCTAVE_CLI"), out, emu));
+    expect_eq (status, 0, shown);
+    expect_eq (strtrim (shown), "2000     96", "nexgrab reads the EMU file");
+  unwind_protect_cleanup
+    setenv ("PATH", old_path);
+    rmpath (getenv ("MUSR_SOURCE_DIR"));
+    confirm_recursive_rmdir (false, "local");
+    rmdir (fake_bin, "s");
+    if (exist (out, "dir"))
+      rmdir (out, "s");
+    endif
+  end_unwind_protect
+endfunction
+
+run_cases ({"case_build_mex_modules_match_cmake", "case_nexus_flags_given_by_hand"});
