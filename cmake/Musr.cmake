@@ -180,9 +180,7 @@ endfunction()
 # musr_add_module_program(<name> SOURCES ... [LIBS ...]): a program that a module runs, beside the
 # modules in build/mex (and build/matlab) and installed with them into MUSR_INSTALL_DIR.
 function(musr_add_module_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  musr_add_tool(${name} ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MUSR_MEX_DIR})
   if(MUSR_WITH_MATLAB)
     add_custom_command(TARGET ${name} POST_BUILD
