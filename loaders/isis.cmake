@@ -1,6 +1,5 @@
 # rawgrab: the loader gateway with the ISIS raw reader.
-add_library(musr_isis STATIC getisisdata.cpp)
-target_link_libraries(musr_isis PUBLIC musr_loader_common)
+musr_add_mex_library(musr_isis SOURCES getisisdata.cpp LIBS musr_vmswalk)
 
 musr_add_mex(rawgrab SOURCES ${MUSR_LOADER_GATEWAY} mcsdef.cpp LIBS musr_isis)
 

@@ -4,8 +4,8 @@ pkg_check_modules(NEXUS REQUIRED IMPORTED_TARGET nexus)
 # The HDF5 that libNeXus is built on: asked about HDF5 texts before libNeXus reads them.
 pkg_check_modules(NXHDF5 REQUIRED IMPORTED_TARGET hdf5)
 
-add_library(musr_nexus STATIC getnexusdata.cpp)
-target_link_libraries(musr_nexus PUBLIC musr_loader_common PkgConfig::NEXUS PkgConfig::NXHDF5)
+musr_add_mex_library(musr_nexus SOURCES getnexusdata.cpp
+                     LIBS musr_loader_common PkgConfig::NEXUS PkgConfig::NXHDF5)
 
 musr_add_mex(nexgrab SOURCES ${MUSR_LOADER_GATEWAY} nxsdef.cpp LIBS musr_nexus)
 

@@ -53,11 +53,9 @@ function expect_picture (out)
   assert (! isempty (strfind (out, "\nPicture of the asymmetry and the fit: ")), out);
 endfunction
 
+## The folder of the real facility runs; skips the running case when it is not there.
 function dir = real_data ()
-  dir = getenv ("MUSR_REAL_DATA");
-  if (isempty (dir))
-    printf ("SKIP: MUSR_REAL_DATA not set (no ../shared/data/real)\n");
-  endif
+  dir = fileparts (real_data_file ("deltat_tdc_gps_0432.bin"));
 endfunction
 
 function case_sample_run ()
@@ -128,7 +126,6 @@ endfunction
 ## precession within 10 % of the field's, a reduced chi-square below 1.5.
 function case_transverse_field_psi_runs ()
   dir = real_data ();
-  if (isempty (dir)) return; endif
   runs = {"deltat_tdc_gps_0432.bin", 30, "histogram 1 (Forw), backward histogram 2 (Back)";
           "deltat_tdc_gpd_0902.bin", 50, "histogram 2 (Forw), backward histogram 1 (Back)"};
   for i = 1:rows (runs)
@@ -151,7 +148,6 @@ endfunction
 ## The groups by hand: the GPS run's Up and Down counters.
 function case_groups_by_hand ()
   dir = real_data ();
-  if (isempty (dir)) return; endif
   [status, out] = demo_run (fullfile (dir, "deltat_tdc_gps_0432.bin"), "4", "3");
   expect_eq (status, 0, "exit status");
   assert (! isempty (strfind (out, "\nForward histogram 4 (Down), backward histogram 3 (Up): as given.\n")), out);
@@ -164,7 +160,6 @@ endfunction
 ## The NeXus runs: zero field, the usual halves, a relaxation; the HDF5 one refused in a sentence.
 function case_nexus_runs ()
   dir = real_data ();
-  if (isempty (dir)) return; endif
   runs = {"EMU00020882.nxs", "histograms 1-48, backward histograms 49-96";
           "argus0044309.nxs", "histograms 1-96, backward histograms 97-192"};
   for i = 1:rows (runs)

@@ -5,8 +5,7 @@
 function case_demo_fits_the_sample_run ()
   tool = fullfile (getenv ("MUSR_BIN_DIR"), "mkpsibin");
   if (! exist (tool, "file") || ! exist ("bingrab"))
-    printf ("SKIP case_demo_fits_the_sample_run: mkpsibin or bingrab is not built\n");
-    return;
+    skip_case ("mkpsibin or bingrab is not built");
   endif
   addpath (fullfile (getenv ("MUSR_SOURCE_DIR"), "demo"));
   file = [tempname() ".bin"];
@@ -29,8 +28,7 @@ endfunction
 function case_demo_shows_minuit_warnings ()
   tool = fullfile (getenv ("MUSR_BIN_DIR"), "mkpsibin");
   if (! exist (tool, "file") || ! exist ("bingrab"))
-    printf ("SKIP case_demo_shows_minuit_warnings: mkpsibin or bingrab is not built\n");
-    return;
+    skip_case ("mkpsibin or bingrab is not built");
   endif
   addpath (fullfile (getenv ("MUSR_SOURCE_DIR"), "demo"));
   file = [tempname() ".bin"];

@@ -21,8 +21,7 @@ function case_matches_iminuit ()
   python = "env -u LD_PRELOAD /usr/bin/python3";
   [st, ~] = system ([python " -c 'import iminuit' 2>/dev/null"]);
   if (st != 0)
-    printf ("SKIP case_matches_iminuit: /usr/bin/python3 with iminuit is not available\n");
-    return;
+    skip_case ("/usr/bin/python3 with iminuit is not available");
   endif
   data = musr_like_data ();
   start = [0.2, 0.5, 1.3, 0.0];

@@ -126,9 +126,8 @@ endfunction
 
 function case_real_psi_runs ()
   dir = getenv ("MUSR_REAL_DATA");
-  if (isempty (dir))
-    printf ("skipped: MUSR_REAL_DATA not set (no ../shared/data/real)\n");
-    return;
+  if (isempty (dir) || ! exist (dir, "dir"))
+    skip_case ("MUSR_REAL_DATA not set (no ../shared/data/real)");
   endif
   runs = {
     "deltat_tdc_gpd_0902.bin", [8192 2], 1171.8750465661287, 2396026, "BIOPD5                 300K      50G    ", ...

@@ -1,15 +1,6 @@
 ## nexgrab on real facility run files, counts checked against a separate libNeXus walk (nxdump).
 1;
 
-function path = real_file (name)
-  dir = getenv ("MUSR_REAL_DATA");
-  path = fullfile (dir, name);
-  if (isempty (dir) || ! exist (path, "file"))
-    path = "";
-    printf ("SKIP: %s not available (MUSR_REAL_DATA unset or file absent)\n", name);
-  endif
-endfunction
-
 ## The data set at group path in file, as nxdump prints it: dimensions, then the values.
 function [dims, values] = nxdump (file, dataset)
   [status, out] = system (sprintf ("'%s' '%s' '%s'", fullfile (getenv ("MUSR_BIN_DIR"), "nxdump"),
@@ -23,8 +14,7 @@ function [dims, values] = nxdump (file, dataset)
 endfunction
 
 function case_emu_file ()
-  f = real_file ("EMU00020882.nxs");
-  if (isempty (f)) return; endif
+  f = real_data_file ("EMU00020882.nxs");
   [printed] = evalc ("[h, t, head] = nexgrab (f);");
   expect_eq (printed, "", "nothing printed");
   expect_eq (size (h), [2000 96], "size");
@@ -40,8 +30,7 @@ function case_emu_file ()
 endfunction
 
 function case_argus_file ()
-  f = real_file ("argus0044309.nxs");
-  if (isempty (f)) return; endif
+  f = real_data_file ("argus0044309.nxs");
   [printed] = evalc ("[h, t, head] = nexgrab (f);");
   expect_eq (printed, "", "nothing printed");
   expect_eq (size (h), [2000 192], "size");
@@ -57,8 +46,7 @@ function case_argus_file ()
 endfunction
 
 function case_hifi_file_refused ()
-  f = real_file ("HIFI00180594.nxs");
-  if (isempty (f)) return; endif
+  f = real_data_file ("HIFI00180594.nxs");
   [msg, printed] = error_text (@() nexgrab (f));
   expect_eq (printed, sprintf ("Invalid nexus file %s\n", f), "printed");
   expect_eq (msg, " ", "empty error");

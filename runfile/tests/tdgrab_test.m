@@ -152,9 +152,8 @@ endfunction
 
 function case_real_psi_files_match_bingrab ()
   dir = getenv ("MUSR_REAL_DATA");
-  if (isempty (dir))
-    printf ("skipped: MUSR_REAL_DATA is not set\n");
-    return;
+  if (isempty (dir) || ! exist (dir, "dir"))
+    skip_case ("MUSR_REAL_DATA is not set (no ../shared/data/real)");
   endif
   expected = {"deltat_tdc_gpd_0902.bin", "BIOPD5                 300K      50G    ", 902, ...
               "06-JUL-12 16:05:55", "06-JUL-12 16:14:25", [8192 2];
