@@ -106,10 +106,8 @@ int open_run_file(const char* path, FILE** file, int* size) {
   return 0;
 }
 
-int reader_failure(FILE* file, int32_t** data, const char* reason) {
+int reader_failure(FILE* file, const char* reason) {
   if (file != nullptr) std::fclose(file);
-  std::free(*data);
-  *data = nullptr;
   mexPrintf("%s\n", reason);
   return -1;
 }

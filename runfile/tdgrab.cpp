@@ -9,6 +9,7 @@
 #ifndef TDGRAB_CLASS_ONLY  // the class alone, for its tests outside MATLAB
 #include "getpsibindata.h"
 #include "mex.h"
+#include "mex_result.h"
 #endif
 
 // The run-file class with the copying of histograms into caller buffers.
@@ -150,7 +151,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   const int histo_length = run.get_histoLength_bin();
   const int histo_count = run.get_numberHisto_int();
-  plhs[0] = mxCreateDoubleMatrix(histo_length, histo_count, mxREAL);
+  // Every element is written below; the plain creation serves where the host's cannot.
+  plhs[0] = create_result_matrix(histo_length, histo_count);
+  if (plhs[0] == nullptr) plhs[0] = mxCreateDoubleMatrix(histo_length, histo_count, mxREAL);
   if (nlhs > 1) plhs[1] = mxCreateDoubleMatrix(1, 1, mxREAL);
   if (nlhs > 2) plhs[2] = mxCreateCellMatrix(3, 1);
   if (nlhs > 3) {
