@@ -98,7 +98,8 @@ int open_run_file(const char* path, FILE** file, int* size) {
     mexPrintf("File %s does not exist or permission denied\n", path);
     return 1;
   }
-  *file = std::fopen(path, "rb");
+  // A FIFO would block the open, a device never end the read: refused as unopenable.
+  *file = is_special_file(path) ? nullptr : std::fopen(path, "rb");
   if (*file == nullptr) {
     mexPrintf("File %s could not be opened \n", path);
     return 1;

@@ -18,7 +18,8 @@ int vms_record_walk(FILE* file, const char* path, int file_size, VmsMode mode, i
                     int histo_length, int32_t* counts, const char** reason);
 
 // The opening both record-file readers share: the size from stat, then the file opened for binary
-// reading. Prints the reader's message and returns 1 when the file is missing or cannot be opened;
+// reading. Prints the reader's message and returns 1 when the file is missing or cannot be opened
+// (a FIFO, socket or device is not opened);
 // otherwise sets *file and *size and returns 0.
 int open_run_file(const char* path, FILE** file, int* size);
 

@@ -202,6 +202,14 @@ TEST(IsisReader, EveryTruncationFails) {
   }
 }
 
+TEST(IsisReader, DevicesRefusedAsUnopenable) {
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    const ReaderResult r = call_reader(getisisdata, device, '#');
+    EXPECT_EQ(r.result, 1) << device;
+    EXPECT_EQ(r.printed, std::string("File ") + device + " could not be opened \n");
+  }
+}
+
 TEST(IsisReader, MissingFile) {
   HeadBlock head;
   HistoInfo info{};

@@ -319,6 +319,14 @@ TEST(PsiBinReader, FailuresPrintTheirReason) {
   }
 }
 
+TEST(PsiBinReader, DevicesRefusedAsUnopenable) {
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    const ReaderResult r = call_reader(getpsibindata, device, 'x');
+    EXPECT_EQ(r.result, 1) << device;
+    EXPECT_EQ(r.printed, std::string("File ") + device + " could not be opened \n");
+  }
+}
+
 TEST(PsiBinReader, MissingFile) {
   char head[6 * HEAD_ROW_LEN];
   HistoInfo info{};

@@ -194,8 +194,15 @@ function case_real_psi_files_match_bingrab ()
   endfor
 endfunction
 
+## A FIFO would block the open and a device never end: refused as files that cannot be opened.
+function case_fifo_and_devices_refused ()
+  special_file_cases (@tdgrab, @(p) sprintf ("%s: ERROR Open %s failed! [code #1]\n", p, p),
+                      @(p) sprintf ("%s: ERROR Reading %s header failed! [code #1]\n", p, p));
+endfunction
+
 run_cases ({"case_argument_errors", "case_read_failures_print_one_line", ...
             "case_outputs_for_each_count", "case_header_rows_and_info", ...
             "case_short_texts_and_values_without_unit", "case_mdu_formats", ...
             "case_mdu_without_temperatures_or_histograms", "case_long_histograms_as_bingrab", ...
-            "case_real_psi_files_match_bingrab"});
+            "case_real_psi_files_match_bingrab", ...
+            "case_fifo_and_devices_refused"});
