@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 
+#include "byteio.h"
 #include "loader.h"
 #include "mex.h"
 #include "mex_result.h"
@@ -68,19 +69,16 @@ class HistosStore : public CountStore {
 
 // Widens the n counts in the upper half of values (from byte 4n on) to doubles, upward in blocks:
 // the doubles of a block end at byte 8(i + k), never past the first count still to be read, at
-// byte 4n + 4(i + k). Full blocks have a fixed length, so that the compiler widens them in vector
-// registers.
+// byte 4n + 4(i + k).
 void widen_counts(double* values, size_t n) {
-  enum { BLOCK = 512 };
   const unsigned char* counts = reinterpret_cast<const unsigned char*>(values) + 4 * n;
-  int32_t block[BLOCK];
-  size_t i = 0;
-  for (; i + BLOCK <= n; i += BLOCK) {
-    std::memcpy(block, counts + 4 * i, sizeof block);
-    for (size_t j = 0; j < BLOCK; ++j) values[i + j] = block[j];
+  int32_t block[512];
+  for (size_t i = 0; i < n;) {
+    const size_t k = std::min<size_t>(n - i, sizeof block / sizeof block[0]);
+    std::memcpy(block, counts + 4 * i, 4 * k);
+    counts_to_doubles(block, values + i, k);
+    i += k;
   }
-  std::memcpy(block, counts + 4 * i, 4 * (n - i));
-  for (size_t j = 0; i + j < n; ++j) values[i + j] = block[j];
 }
 
 const char* head_row(char* head, int row) { return head + row * HEAD_ROW_LEN; }

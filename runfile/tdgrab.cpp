@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MuSR_td_PSI_bin.h"
+#include "byteio.h"
 #ifndef TDGRAB_CLASS_ONLY  // the class alone, for its tests outside MATLAB
 #include "getpsibindata.h"
 #include "mex.h"
@@ -25,13 +26,17 @@ class MuSR_td_PSI_TORVE_bin : public MuSR_td_PSI_bin {
   int histogram_copy_all(double* dst, unsigned capacity) { return copy_all(dst, capacity); }
 
  private:
+  static void copy_counts(const int32_t* src, int32_t* dst, int n) { std::copy(src, src + n, dst); }
+  static void copy_counts(const int32_t* src, double* dst, int n) {
+    counts_to_doubles(src, dst, static_cast<size_t>(n));
+  }
+
   template <typename T>
   int copy_one(T* dst, unsigned capacity, int histo_num) {
     if (!readingOK()) return 1;
     if (capacity < static_cast<unsigned>(histoLength)) return 2;
     if (histo_num < 0 || histo_num >= numberHisto) return 3;
-    const int32_t* src = histo[histo_num];
-    for (int i = 0; i < histoLength; ++i) dst[i] = static_cast<T>(src[i]);
+    copy_counts(histo[histo_num], dst, histoLength);
     return 0;
   }
 
@@ -40,11 +45,8 @@ class MuSR_td_PSI_TORVE_bin : public MuSR_td_PSI_bin {
     if (!readingOK()) return 1;
     if (capacity < static_cast<unsigned>(histoLength) * static_cast<unsigned>(numberHisto))
       return 2;
-    for (int k = 0; k < numberHisto; ++k) {
-      const int32_t* src = histo[k];
-      T* column = dst + static_cast<size_t>(k) * histoLength;
-      for (int i = 0; i < histoLength; ++i) column[i] = static_cast<T>(src[i]);
-    }
+    for (int k = 0; k < numberHisto; ++k)
+      copy_counts(histo[k], dst + static_cast<size_t>(k) * histoLength, histoLength);
     return 0;
   }
 };
