@@ -35,3 +35,11 @@ inline void counts_from_le(int32_t* counts, size_t n) {
   (void)n;
 #endif
 }
+
+// Counts to doubles, in runs of fixed length that the compiler turns into vector conversions.
+inline void counts_to_doubles(const int32_t* counts, double* values, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (size_t j = 0; j < 8; ++j) values[i + j] = counts[i + j];
+  for (; i < n; ++i) values[i] = counts[i];
+}

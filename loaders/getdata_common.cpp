@@ -31,6 +31,12 @@ void blankchar(char* buffer, int from, int to) {
   for (int i = from; i < to; ++i) buffer[i] = ' ';
 }
 
+bool is_special_file(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+}
+
 int diskusage(const char* path) {
   struct stat st;
   if (stat(path, &st) != 0) return -1;

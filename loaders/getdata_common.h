@@ -13,6 +13,10 @@ const char* firstdigit(const char* text, int* length, int n);
 // Sets buffer[from .. to-1] to blanks when to > from; writes no terminator.
 void blankchar(char* buffer, int from, int to);
 
+// True when path names a FIFO, a socket or a device: opening one may block, and reading it may
+// never end. False for anything else, also when stat fails (the open then reports that).
+bool is_special_file(const char* path);
+
 // File size in bytes as stat reports it, or -1 when stat fails or the size does not fit an int.
 int diskusage(const char* path);
 

@@ -64,12 +64,11 @@ void fill_head(char* head, const unsigned char* h) {
 
 }  // namespace
 
-int getisisdata(const char* path, char* head, HistoInfo* info, int32_t** data) {
-  *data = nullptr;
+int getisisdata(const char* path, char* head, HistoInfo* info, CountStore* store) {
   FILE* file;
   int size;
   if (open_run_file(path, &file, &size) != 0) return 1;
-  auto fail = [&](const char* reason) { return reader_failure(file, data, reason); };
+  auto fail = [&](const char* reason) { return reader_failure(file, reason); };
 
   unsigned char first[2];
   if (std::fread(first, 1, 2, file) != 2) return fail("Input file looks empty");
@@ -103,12 +102,12 @@ int getisisdata(const char* path, char* head, HistoInfo* info, int32_t** data) {
   const long long aux = static_cast<long long>(u16le(h + kAuxFactorA)) * u16le(h + kAuxFactorB);
   info->aux_count = aux <= INT32_MAX ? static_cast<int32_t>(aux) : 0;
 
-  *data = static_cast<int32_t*>(std::calloc(static_cast<size_t>(total > 0 ? total : 1), 4));
-  if (*data == nullptr) return fail("Temporary workspace cannot be malloced.");
+  int32_t* const counts = store->reserve(histo_count, histo_length);
+  if (counts == nullptr) return fail("Temporary workspace cannot be malloced.");
 
   const char* reason = nullptr;
-  if (vms_record_walk(file, path, size, mode, histo_count, histo_length, *data, &reason) != 0)
+  if (vms_record_walk(file, path, size, mode, histo_count, histo_length, counts, &reason) != 0)
     return fail(reason);
-  counts_from_le(*data, static_cast<size_t>(total));
+  counts_from_le(counts, static_cast<size_t>(total));
   return 0;
 }

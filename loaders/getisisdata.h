@@ -6,6 +6,6 @@
 
 #include "loader.h"
 
-int getisisdata(const char* path, char* head, HistoInfo* info, int32_t** data);
+int getisisdata(const char* path, char* head, HistoInfo* info, CountStore* store);
 
 #endif

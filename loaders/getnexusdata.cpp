@@ -420,12 +420,12 @@ bool counts_within_limit(long long histo_count, long long histo_length) {
   return true;
 }
 
-// Allocates the count buffer and reads the open "counts" into it, after checking that the data set
-// holds exactly histo_count x histo_length 32-bit integers.
-bool read_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
+// Reserves the counts in the store and reads the open "counts" into them, after checking that the
+// data set holds exactly histo_count x histo_length 32-bit integers.
+bool read_counts(OpenTrail& trail, HistoInfo* info, CountStore* store) {
   const long long total = static_cast<long long>(info->histo_count) * info->histo_length;
-  *data = static_cast<int32_t*>(std::malloc(static_cast<size_t>(total > 0 ? total : 1) * 4));
-  if (*data == nullptr) {
+  int32_t* const counts = store->reserve(info->histo_count, info->histo_length);
+  if (counts == nullptr) {
     mexPrintf("Workspace could not be malloced.\n");
     return false;
   }
@@ -443,13 +443,13 @@ bool read_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
               values, info->histo_count, info->histo_length);
     return false;
   }
-  if (NXgetdata(trail.handle, *data) == 0) return false;
+  if (NXgetdata(trail.handle, counts) == 0) return false;
   trail.close_data();
   return true;
 }
 
 // The EMU/MUSR "counts": shape from its attributes "number" and then "length".
-bool read_emu_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
+bool read_emu_counts(OpenTrail& trail, HistoInfo* info, CountStore* store) {
   NXhandle handle = trail.handle;
   if (NXinitattrdir(handle) != NX_OK) return false;
   // "length" is looked for after "number", in the same pass over the listing.
@@ -467,12 +467,12 @@ bool read_emu_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
     if (status != NX_OK) return false;
   }
   if (!counts_within_limit(info->histo_count, info->histo_length)) return false;
-  return read_counts(trail, info, data);
+  return read_counts(trail, info, store);
 }
 
 // The RIKEN "counts": shape from the data set, rank 2 (histograms, bins) or 3 (two histogram
 // dimensions, bins).
-bool read_riken_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
+bool read_riken_counts(OpenTrail& trail, HistoInfo* info, CountStore* store) {
   int rank = 0, type = 0;
   int dims[NX_MAXRANK] = {0};
   if (get_info(trail.handle, &rank, dims, &type) != NX_OK) return false;
@@ -490,12 +490,12 @@ bool read_riken_counts(OpenTrail& trail, HistoInfo* info, int32_t** data) {
   if ((rank == 3 && (dims[0] < 0 || dims[1] < 0)) ||
       !counts_within_limit(histo_count, histo_length))
     return false;
-  return read_counts(trail, info, data);
+  return read_counts(trail, info, store);
 }
 
 // ---- The two layouts --------------------------------------------------------------------------
 
-bool emu_musr_steps(OpenTrail& trail, char* head, HistoInfo* info, int32_t** data) {
+bool emu_musr_steps(OpenTrail& trail, char* head, HistoInfo* info, CountStore* store) {
   char* summary = head_row(head, 0);
   if (!read_run_texts(trail, head, "stop_time")) return false;
   if (!read_sample(trail, summary, "NXSample", 10, "temperature", "magnetic_field")) return false;
@@ -516,7 +516,7 @@ bool emu_musr_steps(OpenTrail& trail, char* head, HistoInfo* info, int32_t** dat
   info->aux_count = (aux >= INT32_MIN && aux <= INT32_MAX) ? static_cast<int32_t>(aux) : 0;
 
   if (!trail.first_group("histogram_data_1", "NXdata")) return false;
-  if (!trail.first_data("counts") || !read_emu_counts(trail, info, data)) return false;
+  if (!trail.first_data("counts") || !read_emu_counts(trail, info, store)) return false;
   int32_t resolution;
   if (!trail.next_data("resolution") || !read_single_int(trail.handle, "resolution", &resolution))
     return false;
@@ -525,7 +525,7 @@ bool emu_musr_steps(OpenTrail& trail, char* head, HistoInfo* info, int32_t** dat
   return true;
 }
 
-bool riken_steps(OpenTrail& trail, char* head, HistoInfo* info, int32_t** data) {
+bool riken_steps(OpenTrail& trail, char* head, HistoInfo* info, CountStore* store) {
   char* summary = head_row(head, 0);
   if (!read_run_texts(trail, head, "end_time")) return false;
   if (!read_sample(trail, summary, "NXsample", 20, "temperature_1", "magnetic_field_1"))
@@ -536,7 +536,7 @@ bool riken_steps(OpenTrail& trail, char* head, HistoInfo* info, int32_t** data) 
       !trail.first_group("detector_fb", "NXdetector"))
     return false;
   info->aux_count = 0;
-  if (!trail.first_data("counts") || !read_riken_counts(trail, info, data)) return false;
+  if (!trail.first_data("counts") || !read_riken_counts(trail, info, store)) return false;
   float resolution;
   if (!trail.next_data("histogram_resolution") ||
       !read_single_float(trail.handle, "histogram_resolution", &resolution))
@@ -546,28 +546,25 @@ bool riken_steps(OpenTrail& trail, char* head, HistoInfo* info, int32_t** data) 
   return true;
 }
 
-typedef bool (*LayoutSteps)(OpenTrail&, char*, HistoInfo*, int32_t**);
+typedef bool (*LayoutSteps)(OpenTrail&, char*, HistoInfo*, CountStore*);
 
-// Runs a layout's steps with "run" open; on failure closes what they opened and frees the buffer.
-int run_layout(LayoutSteps steps, NXhandle handle, char* head, HistoInfo* info, int32_t** data) {
-  *data = nullptr;
+// Runs a layout's steps with "run" open; on failure closes what they opened.
+int run_layout(LayoutSteps steps, NXhandle handle, char* head, HistoInfo* info, CountStore* store) {
   OpenTrail trail{handle};
-  if (steps(trail, head, info, data)) return 1;
+  if (steps(trail, head, info, store)) return 1;
   trail.close_all();
-  std::free(*data);
-  *data = nullptr;
   return 0;
 }
 
-int getemumusrdata(NXhandle handle, char* head, HistoInfo* info, int32_t** data) {
-  return run_layout(emu_musr_steps, handle, head, info, data);
+int getemumusrdata(NXhandle handle, char* head, HistoInfo* info, CountStore* store) {
+  return run_layout(emu_musr_steps, handle, head, info, store);
 }
 
-int getrikendata(NXhandle handle, char* head, HistoInfo* info, int32_t** data) {
-  return run_layout(riken_steps, handle, head, info, data);
+int getrikendata(NXhandle handle, char* head, HistoInfo* info, CountStore* store) {
+  return run_layout(riken_steps, handle, head, info, store);
 }
 
-typedef int (*AreaReader)(NXhandle, char*, HistoInfo*, int32_t**);
+typedef int (*AreaReader)(NXhandle, char*, HistoInfo*, CountStore*);
 const AreaReader area_reader[2] = {getemumusrdata, getrikendata};
 
 // The layout whose key matched last; tried first on the next call while the module stays loaded.
@@ -620,7 +617,7 @@ int decode_date(const char* text, char* date, char* time) {
   return 0;
 }
 
-int getnexusdata(const char* filename, char* head, HistoInfo* info, int32_t** data) {
+int getnexusdata(const char* filename, char* head, HistoInfo* info, CountStore* store) {
   NXMSetError(nullptr, quiet_nexus_error);
   struct stat status;
   NXhandle handle;
@@ -638,7 +635,7 @@ int getnexusdata(const char* filename, char* head, HistoInfo* info, int32_t** da
     const int i = (k + last_area) % 2;
     if (!has_key(handle, area_switch_key[i])) continue;
     last_area = i;
-    const int read = area_reader[i](handle, head, info, data);
+    const int read = area_reader[i](handle, head, info, store);
     close_file(&handle, true);
     if (read == 1) return 0;
     mexPrintf("Invalid nexus file %s\n", filename);

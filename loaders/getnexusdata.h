@@ -6,7 +6,7 @@
 
 #include "loader.h"
 
-int getnexusdata(const char* filename, char* head, HistoInfo* info, int32_t** data);
+int getnexusdata(const char* filename, char* head, HistoInfo* info, CountStore* store);
 
 // Turns "YYYY-MM-DD hh:mm:ss" (or a 'T' between the two) into the 9-character date "DD-MON-YY"
 // and the 8-character time, blank-padded, without terminators. Returns 0 when converted, 1 without

@@ -105,12 +105,11 @@ int CopyValueAndUnit(char* dst, int dlen, const char* src, int slen, int pos) {
                           static_cast<int>(std::min<size_t>(std::strlen(src), INT_MAX)));
 }
 
-int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data) {
-  *data = nullptr;
+int getpsibindata(const char* path, char* head, HistoInfo* info, CountStore* store) {
   FILE* file;
   int size;
   if (open_run_file(path, &file, &size) != 0) return 1;
-  auto fail = [&](const char* reason) { return reader_failure(file, data, reason); };
+  auto fail = [&](const char* reason) { return reader_failure(file, reason); };
 
   unsigned char first[2];
   if (std::fread(first, 1, 2, file) != 2) return fail("Input file looks empty");
@@ -161,14 +160,12 @@ int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data)
     return fail("Invalid record size (0 bins per record) in file header.");
   const int padded_length =
       layout == STREAM ? record_bins * ((histo_length + record_bins - 1) / record_bins) : 0;
-  const size_t elements = static_cast<size_t>(histo_count) *
-                          static_cast<size_t>(layout == STREAM ? padded_length : histo_length);
-  *data = static_cast<int32_t*>(std::calloc(std::max<size_t>(elements, 1), sizeof(int32_t)));
-  if (*data == nullptr) return fail("Temporary workspace cannot be malloced.");
+  int32_t* const counts = store->reserve(histo_count, histo_length);
+  if (counts == nullptr) return fail("Temporary workspace cannot be malloced.");
 
   if (layout == STREAM) {
     const char* reason =
-        read_stream_histograms(file, *data, histo_count, histo_length, padded_length);
+        read_stream_histograms(file, counts, histo_count, histo_length, padded_length);
     if (reason != nullptr) return fail(reason);
     const long position = std::ftell(file);
     if (position < size)
@@ -178,9 +175,9 @@ int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data)
   } else {
     const char* reason = nullptr;
     if (vms_record_walk(file, path, size, layout == VMS_RECORDS ? VMS_RECORD_MODE : WORKAROUND_MODE,
-                        histo_count, histo_length, *data, &reason) != 0)
+                        histo_count, histo_length, counts, &reason) != 0)
       return fail(reason);
   }
-  counts_from_le(*data, static_cast<size_t>(total));
+  counts_from_le(counts, static_cast<size_t>(total));
   return 0;
 }

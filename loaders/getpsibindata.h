@@ -6,7 +6,7 @@
 
 #include "loader.h"
 
-int getpsibindata(const char* path, char* head, HistoInfo* info, int32_t** data);
+int getpsibindata(const char* path, char* head, HistoInfo* info, CountStore* store);
 
 // Reprints the number at the start of src with src's last letter ("%g%c") into the dlen-column
 // field dst, from column pos (pos >= 0) or ending -pos columns before the field's end (pos < 0).

@@ -98,7 +98,8 @@ int open_run_file(const char* path, FILE** file, int* size) {
     mexPrintf("File %s does not exist or permission denied\n", path);
     return 1;
   }
-  *file = std::fopen(path, "rb");
+  // A FIFO would block the open, a device never end the read: refused as unopenable.
+  *file = is_special_file(path) ? nullptr : std::fopen(path, "rb");
   if (*file == nullptr) {
     mexPrintf("File %s could not be opened \n", path);
     return 1;
@@ -106,10 +107,8 @@ int open_run_file(const char* path, FILE** file, int* size) {
   return 0;
 }
 
-int reader_failure(FILE* file, int32_t** data, const char* reason) {
+int reader_failure(FILE* file, const char* reason) {
   if (file != nullptr) std::fclose(file);
-  std::free(*data);
-  *data = nullptr;
   mexPrintf("%s\n", reason);
   return -1;
 }

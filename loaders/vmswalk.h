@@ -18,13 +18,14 @@ int vms_record_walk(FILE* file, const char* path, int file_size, VmsMode mode, i
                     int histo_length, int32_t* counts, const char** reason);
 
 // The opening both record-file readers share: the size from stat, then the file opened for binary
-// reading. Prints the reader's message and returns 1 when the file is missing or cannot be opened;
+// reading. Prints the reader's message and returns 1 when the file is missing or cannot be opened
+// (a FIFO, socket or device is not opened);
 // otherwise sets *file and *size and returns 0.
 int open_run_file(const char* path, FILE** file, int* size);
 
-// The failure exit of a reader: closes the file (when open), releases the count buffer and nulls
-// the out-pointer, prints the reason on its own line, and returns -1.
-int reader_failure(FILE* file, int32_t** data, const char* reason);
+// The failure exit of a reader: closes the file (when open), prints the reason on its own line, and
+// returns -1.
+int reader_failure(FILE* file, const char* reason);
 
 // Printed when the first length word is not that of a VMS record file.
 void print_workaround_notice();

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "byteio.h"
+#include "getdata_common.h"
 #include "psibinheader.h"
 
 namespace {
@@ -27,6 +28,15 @@ void copy_text(char* dst, const void* src, int n) {
 void set_blanks(char* dst, int n) {
   std::memset(dst, ' ', n);
   dst[n] = '\0';
+}
+
+// Opens the run file for binary reading; a FIFO (whose open would block) or a device (whose read
+// may never end) is left unopened, and the stream failed as after a failed open.
+void open_run_stream(std::ifstream& file, const char* fileName) {
+  if (is_special_file(fileName))
+    file.setstate(std::ios::failbit);
+  else
+    file.open(fileName, std::ios::binary);
 }
 
 bool read_exact(std::ifstream& file, void* dst, long long n) {
@@ -260,7 +270,8 @@ int MuSR_td_PSI_bin::tmin(int a, int b) { return a < b ? a : b; }
 int MuSR_td_PSI_bin::read(const char* fileName) {
   Clear();
   filename = fileName;
-  std::ifstream file(fileName, std::ios::binary);
+  std::ifstream file;
+  open_run_stream(file, fileName);
   if (!file) return fail(RUN_OPEN_OR_HEADER, "ERROR Open " + filename + " failed!");
   char id[3];
   if (!read_exact(file, id, 2))
@@ -301,7 +312,8 @@ int MuSR_td_PSI_bin::check_bin_layout(const char* fileName, int data_records, in
 int MuSR_td_PSI_bin::readbin(const char* fileName) {
   Clear();
   filename = fileName;
-  std::ifstream file(fileName, std::ios::binary);
+  std::ifstream file;
+  open_run_stream(file, fileName);
   if (!file) return fail(RUN_OPEN_OR_HEADER, "ERROR Open " + filename + " failed!");
   std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[PSIBIN_HEADER_SIZE]);
   if (!bytes) return fail(RUN_ALLOCATION, "ERROR Allocating buffer to read header failed!");
@@ -398,7 +410,8 @@ int MuSR_td_PSI_bin::readmdu(const char* fileName) {
   Clear();
   filename = fileName;
   const std::string& name = filename;
-  std::ifstream file(fileName, std::ios::binary);
+  std::ifstream file;
+  open_run_stream(file, fileName);
   if (!file) return fail(RUN_OPEN_OR_HEADER, "ERROR Open " + name + " failed!");
   const long long file_size = stream_size(file);
   unsigned char header[MDU_HEADER_SIZE];

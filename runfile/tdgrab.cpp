@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "MuSR_td_PSI_bin.h"
+#include "byteio.h"
 #ifndef TDGRAB_CLASS_ONLY  // the class alone, for its tests outside MATLAB
 #include "getpsibindata.h"
 #include "mex.h"
+#include "mex_result.h"
 #endif
 
 // The run-file class with the copying of histograms into caller buffers.
@@ -24,13 +26,17 @@ class MuSR_td_PSI_TORVE_bin : public MuSR_td_PSI_bin {
   int histogram_copy_all(double* dst, unsigned capacity) { return copy_all(dst, capacity); }
 
  private:
+  static void copy_counts(const int32_t* src, int32_t* dst, int n) { std::copy(src, src + n, dst); }
+  static void copy_counts(const int32_t* src, double* dst, int n) {
+    counts_to_doubles(src, dst, static_cast<size_t>(n));
+  }
+
   template <typename T>
   int copy_one(T* dst, unsigned capacity, int histo_num) {
     if (!readingOK()) return 1;
     if (capacity < static_cast<unsigned>(histoLength)) return 2;
     if (histo_num < 0 || histo_num >= numberHisto) return 3;
-    const int32_t* src = histo[histo_num];
-    for (int i = 0; i < histoLength; ++i) dst[i] = static_cast<T>(src[i]);
+    copy_counts(histo[histo_num], dst, histoLength);
     return 0;
   }
 
@@ -39,11 +45,8 @@ class MuSR_td_PSI_TORVE_bin : public MuSR_td_PSI_bin {
     if (!readingOK()) return 1;
     if (capacity < static_cast<unsigned>(histoLength) * static_cast<unsigned>(numberHisto))
       return 2;
-    for (int k = 0; k < numberHisto; ++k) {
-      const int32_t* src = histo[k];
-      T* column = dst + static_cast<size_t>(k) * histoLength;
-      for (int i = 0; i < histoLength; ++i) column[i] = static_cast<T>(src[i]);
-    }
+    for (int k = 0; k < numberHisto; ++k)
+      copy_counts(histo[k], dst + static_cast<size_t>(k) * histoLength, histoLength);
     return 0;
   }
 };
@@ -150,7 +153,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   const int histo_length = run.get_histoLength_bin();
   const int histo_count = run.get_numberHisto_int();
-  plhs[0] = mxCreateDoubleMatrix(histo_length, histo_count, mxREAL);
+  // Every element is written below; the plain creation serves where the host's cannot.
+  plhs[0] = create_result_matrix(histo_length, histo_count);
+  if (plhs[0] == nullptr) plhs[0] = mxCreateDoubleMatrix(histo_length, histo_count, mxREAL);
   if (nlhs > 1) plhs[1] = mxCreateDoubleMatrix(1, 1, mxREAL);
   if (nlhs > 2) plhs[2] = mxCreateCellMatrix(3, 1);
   if (nlhs > 3) {

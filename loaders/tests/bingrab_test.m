@@ -155,9 +155,24 @@ function case_module_version ()
   expect_eq (exist ("bingrab"), 3, "a MEX module");
 endfunction
 
+## A FIFO would block the open and a device never end: refused as files that cannot be opened.
+function case_fifo_and_devices_refused ()
+  special_file_cases (@bingrab, @(p) sprintf ("File %s could not be opened \n", p),
+                      @(p) "Input file looks empty\n");
+endfunction
+
+## histos comes from the interpreter's own zeros, not from a user function of that name.
+function case_user_zeros_not_picked_up ()
+  f = tmpfile ("uz.bin");
+  fixture ("mkpsibin", f, "histos=2", "bins=3");
+  expect_eq (with_user_zeros (@() bingrab (f)), [1:3; 1001:1003]', "counts");
+  delete (f);
+endfunction
+
 run_cases ({"case_usage_and_argument_errors", ...
             "case_long_name_accepted_and_missing_file_reported", ...
             "case_name_matrix_read_in_column_order", "case_outputs_per_count", ...
             "case_nul_in_texts_shortens_rows", ...
             "case_zero_histograms_and_extreme_counts", "case_printed_lines", ...
-            "case_real_psi_runs", "case_module_version"});
+            "case_real_psi_runs", "case_module_version", ...
+            "case_fifo_and_devices_refused", "case_user_zeros_not_picked_up"});

@@ -1,11 +1,14 @@
 // Tests of the loader gateway against a recording stand-in for the MX calls and a scripted reader:
-// the arrays made per output count, and the out-of-memory exit when a creation fails.
+// the arrays made per output count, histos taken from the host and filled in place, and the
+// out-of-memory exit when a creation fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,32 +20,58 @@ namespace {
 // The host's arrays as this stand-in keeps them; mex.h leaves mxArray opaque.
 struct FakeArray {
   bool is_char = false;
+  bool is_struct = false;
   size_t rows = 0, cols = 0;
   std::string text;
   std::vector<double> values;
   std::vector<mxArray*> cells;
 };
 
-FakeArray* fake(const mxArray* a) { return static_cast<FakeArray*>(const_cast<mxArray*>(a)); }
-
 struct MexError {
   std::string text;
+};
+struct Interrupt {};  // a host exception other than lack of memory
+
+FakeArray* fake(const mxArray* a) { return static_cast<FakeArray*>(const_cast<mxArray*>(a)); }
+
+// How the host's call for histos fails at fail_at: as Octave lacking memory, with an error the
+// trap hands back, with something that is not the matrix asked for, or with an interrupt.
+enum HostFailure { HOST_BAD_ALLOC, HOST_ERROR, HOST_WRONG_RESULT, HOST_INTERRUPT };
+
+struct HostCall {
+  std::string name;
+  std::vector<std::string> args;
 };
 
 struct Host {
   int creations = 0;
-  int fail_at = 0;  // the creation (1-based) that returns null; 0: none
+  int fail_at = 0;           // the creation (1-based) that returns null; 0: none
+  bool fail_throws = false;  // the failed creation raises the host's error instead, as Octave's do
+  HostFailure host_failure = HOST_BAD_ALLOC;
   std::vector<std::string> made;
-  std::vector<FakeArray*> arrays;
+  std::vector<FakeArray*> arrays;  // alive
   int string_len = -1;
+  // The arguments of a host call, made while the reader reserves its counts, are counted apart.
+  bool making_arguments = false;
+  int argument_creations = 0;
+  int fail_argument_at = 0;
+  std::vector<HostCall> calls;
+  std::vector<mxArray*> results;  // what the host calls handed back
 };
 Host host;
 
+bool alive(const mxArray* a) {
+  return std::find(host.arrays.begin(), host.arrays.end(), fake(a)) != host.arrays.end();
+}
+
 mxArray* made(const char* what, FakeArray* a) {
-  ++host.creations;
-  host.made.push_back(what);
-  if (host.creations == host.fail_at) {
+  const bool argument = host.making_arguments;
+  const bool fails = argument ? ++host.argument_creations == host.fail_argument_at
+                              : ++host.creations == host.fail_at;
+  if (!argument) host.made.push_back(what);
+  if (fails) {
     delete a;
+    if (host.fail_throws) throw MexError{"failed to allocate"};
     return nullptr;
   }
   host.arrays.push_back(a);
@@ -51,27 +80,73 @@ mxArray* made(const char* what, FakeArray* a) {
 
 struct Script {
   int result = 0;
+  bool fail_after_reserve = false;  // result given after the counts were reserved and written
   int32_t histo_count = 2, histo_length = 3;
+  std::vector<int32_t> counts;       // none: count i is i - 1
   int32_t spare1 = -7, spare2 = -7;  // as seen by the reader
   std::string path;
+  bool storage_given = false;
+  bool finished = false;
 } script;
 
-int scripted_reader(const char* path, char* head, HistoInfo* info, int32_t** data) {
-  *data = nullptr;
+int scripted_reader(const char* path, char* head, HistoInfo* info, CountStore* store) {
   script.path = path;
   script.spare1 = info->spare1;
   script.spare2 = info->spare2;
-  if (script.result != 0) return script.result;
+  if (script.result != 0 && !script.fail_after_reserve) return script.result;
   const char* rows[6] = {"summary", "comment", "01-JAN-20", "10:00:00", "02-JAN-20", "11:30:00"};
   for (int i = 0; i < 6; ++i) std::strcpy(head + i * HEAD_ROW_LEN, rows[i]);
   info->bin_width = 625.0;
   info->histo_count = script.histo_count;
   info->histo_length = script.histo_length;
   info->aux_count = 0;
+  host.making_arguments = true;
+  int32_t* counts = store->reserve(script.histo_count, script.histo_length);
+  host.making_arguments = false;
+  script.storage_given = counts != nullptr;
+  if (counts == nullptr) return -1;
   const size_t n = static_cast<size_t>(script.histo_count) * script.histo_length;
-  *data = static_cast<int32_t*>(std::malloc((n + 1) * sizeof(int32_t)));
-  for (size_t i = 0; i < n; ++i) (*data)[i] = static_cast<int32_t>(i) - 1;
-  return 0;
+  for (size_t i = 0; i < n; ++i)
+    counts[i] = script.counts.empty() ? static_cast<int32_t>(i) - 1 : script.counts.at(i);
+  script.finished = true;
+  return script.result;
+}
+
+std::string describe(const mxArray* a) {
+  if (fake(a)->is_char) return fake(a)->text;
+  std::string text;
+  for (double v : fake(a)->values) text += (text.empty() ? "" : " ") + std::to_string(v);
+  return text;
+}
+
+// builtin("zeros", m, n) as the interpreter answers it, failing as the host is told to.
+mxArray* host_zeros(const std::vector<mxArray*>& in) {
+  FakeArray* a = new FakeArray;
+  a->rows = static_cast<size_t>(fake(in.at(1))->values.at(0));
+  a->cols = static_cast<size_t>(fake(in.at(2))->values.at(0));
+  a->values.assign(a->rows * a->cols, 0.0);
+  host.making_arguments = false;
+  mxArray* result = made("double", a);
+  host.making_arguments = true;
+  if (result != nullptr) return result;
+  switch (host.host_failure) {
+    case HOST_BAD_ALLOC:
+      throw std::bad_alloc();
+    case HOST_INTERRUPT:
+      throw Interrupt{};
+    case HOST_ERROR:
+      return nullptr;
+    case HOST_WRONG_RESULT: {
+      FakeArray* text = new FakeArray;
+      text->is_char = true;
+      text->rows = 1;
+      text->cols = 1;
+      text->text = "x";
+      host.arrays.push_back(text);
+      return text;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -85,6 +160,9 @@ extern "C" {
 void mexErrMsgTxt(const char* s) { throw MexError{s}; }
 int mexPrintf(const char*, ...) { return 0; }
 bool mxIsChar(const mxArray* a) { return fake(a)->is_char; }
+bool mxIsDouble(const mxArray* a) { return !fake(a)->is_char && !fake(a)->is_struct; }
+bool mxIsComplex(const mxArray*) { return false; }
+bool mxIsSparse(const mxArray*) { return false; }
 size_t mxGetM(const mxArray* a) { return fake(a)->rows; }
 size_t mxGetN(const mxArray* a) { return fake(a)->cols; }
 double* mxGetPr(const mxArray* a) {
@@ -105,6 +183,12 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity) {
   a->values.assign(m * n, 0.0);
   return made("double", a);
 }
+mxArray* mxCreateDoubleScalar(double v) {
+  FakeArray* a = new FakeArray;
+  a->rows = a->cols = 1;
+  a->values.assign(1, v);
+  return made("scalar", a);
+}
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
   FakeArray* a = new FakeArray;
   a->rows = m;
@@ -121,6 +205,32 @@ mxArray* mxCreateString(const char* s) {
   return made(s, a);
 }
 void mxSetCell(mxArray* cell, mwIndex i, mxArray* value) { fake(cell)->cells.at(i) = value; }
+void mxDestroyArray(mxArray* a) {
+  auto it = std::find(host.arrays.begin(), host.arrays.end(), fake(a));
+  ASSERT_NE(it, host.arrays.end()) << "destroyed twice or never made";
+  host.arrays.erase(it);
+  delete fake(a);
+}
+// Only builtin("zeros", m, n) is asked for; a trapped error comes back as an error structure.
+mxArray* mexCallMATLABWithTrap(int nout, mxArray* out[], int nin, mxArray* in[], const char* name) {
+  std::vector<mxArray*> args(in, in + nin);
+  HostCall c{name, {}};
+  for (mxArray* a : args) {
+    EXPECT_TRUE(alive(a)) << "argument not made or already destroyed";
+    c.args.push_back(describe(a));
+  }
+  host.calls.push_back(c);
+  EXPECT_EQ(nout, 1);
+  out[0] = host_zeros(args);
+  if (out[0] != nullptr) {
+    host.results.push_back(out[0]);
+    return nullptr;
+  }
+  FakeArray* error = new FakeArray;
+  error->is_struct = true;
+  host.arrays.push_back(error);
+  return error;
+}
 }
 
 namespace {
@@ -233,6 +343,20 @@ TEST_F(Gateway, FailedCreationEndsWithOutOfMemory) {
   }
 }
 
+// Octave's creations raise the host's error rather than return null; the count buffer must not
+// outlive the call then either (the sanitizer build's leak check sees it).
+TEST_F(Gateway, RaisingCreationEndsTheCallAndReleasesTheCounts) {
+  for (int fail_at = 1; fail_at <= 6; ++fail_at) {
+    SetUp();
+    host.fail_at = fail_at;
+    host.fail_throws = true;
+    Call r = call(3, {name("run.bin")});
+    EXPECT_TRUE(r.raised) << fail_at;
+    EXPECT_EQ(r.error, "failed to allocate") << fail_at;
+    EXPECT_EQ(host.creations, fail_at) << "no creation after the failed one";
+  }
+}
+
 TEST_F(Gateway, ZeroHistogramsStillGiveTAndHead) {
   script.histo_count = 0;
   Call r = call(3, {name("run.bin")});
@@ -268,6 +392,83 @@ TEST_F(Gateway, ChecksInOrderBeforeTheReader) {
   EXPECT_TRUE(r.raised);
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(host.creations, 0);
+}
+
+// histos is the interpreter's own zeros (so that Octave hands it back without a copy), the counts
+// widened in it exactly, over several blocks and at the ends of the int32 range.
+TEST_F(Gateway, HistosIsTheHostsMatrixWithTheCountsInIt) {
+  script.histo_count = 3;
+  script.histo_length = 700;
+  for (int i = 0; i < 2100; ++i) script.counts.push_back(i % 2 ? -i * 1000003 : i * 7);
+  script.counts[0] = INT32_MIN;
+  script.counts[2099] = INT32_MAX;
+  Call r = call(1, {name("run.bin")});
+  ASSERT_FALSE(r.raised) << r.error;
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].name, "builtin");
+  EXPECT_EQ(host.calls[0].args, (std::vector<std::string>{"zeros", "700.000000", "3.000000"}));
+  ASSERT_EQ(host.results.size(), 1u);
+  EXPECT_EQ(r.out[0], host.results[0]);
+  EXPECT_EQ(host.arrays.size(), 1u) << "the call's arguments are destroyed";
+  const std::vector<double> want(script.counts.begin(), script.counts.end());
+  EXPECT_EQ(fake(r.out[0])->values, want);
+  EXPECT_EQ(fake(r.out[0])->values[0], -2147483648.0);
+}
+
+// However the host's call fails, the reader still gets storage and reads to its end, and the call
+// ends with the out-of-memory error; what the host handed back is destroyed.
+TEST_F(Gateway, FailedHostCallEndsWithOutOfMemory) {
+  for (HostFailure failure : {HOST_BAD_ALLOC, HOST_ERROR, HOST_WRONG_RESULT}) {
+    SetUp();
+    host.fail_at = 1;
+    host.host_failure = failure;
+    Call r = call(3, {name("run.bin")});
+    EXPECT_TRUE(r.raised) << failure;
+    EXPECT_EQ(r.error, "Out of memory error") << failure;
+    EXPECT_TRUE(script.storage_given && script.finished) << failure;
+    EXPECT_EQ(r.out[0], nullptr) << failure;
+    EXPECT_EQ(host.creations, 1) << failure;
+    EXPECT_TRUE(host.arrays.empty()) << failure;
+  }
+}
+
+TEST_F(Gateway, FailedArgumentOfTheHostCallEndsWithOutOfMemory) {
+  for (int fail_at = 1; fail_at <= 3; ++fail_at) {
+    SetUp();
+    host.fail_argument_at = fail_at;
+    Call r = call(3, {name("run.bin")});
+    EXPECT_TRUE(r.raised) << fail_at;
+    EXPECT_EQ(r.error, "Out of memory error") << fail_at;
+    EXPECT_TRUE(host.calls.empty()) << fail_at;
+    EXPECT_TRUE(script.storage_given && script.finished) << fail_at;
+    EXPECT_TRUE(host.arrays.empty()) << fail_at;
+  }
+}
+
+// A host exception other than lack of memory is not swallowed: it reaches the host once the
+// reader is back (it would otherwise pass through the reader and leave the file open).
+TEST_F(Gateway, HostInterruptPassesOnOnceTheReaderIsBack) {
+  host.fail_at = 1;
+  host.host_failure = HOST_INTERRUPT;
+  bool interrupted = false;
+  try {
+    call(3, {name("run.bin")});
+  } catch (const Interrupt&) {
+    interrupted = true;
+  }
+  EXPECT_TRUE(interrupted);
+  EXPECT_TRUE(script.finished);
+  EXPECT_TRUE(host.arrays.empty());
+}
+
+TEST_F(Gateway, ReaderFailureAfterItsCountsLeavesNoOutput) {
+  script.result = -1;
+  script.fail_after_reserve = true;
+  Call r = call(3, {name("bad.bin")});
+  EXPECT_TRUE(r.raised);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.out[0], nullptr);
+  EXPECT_TRUE(host.arrays.empty()) << "histos destroyed";
 }
 
 TEST(ModuleVersion, IsTheBuildKitText) { EXPECT_STREQ(mexVersion(), "MATLAB R14 native"); }

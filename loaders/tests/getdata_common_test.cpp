@@ -2,9 +2,13 @@
 #include "getdata_common.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "getpsibindata.h"
@@ -71,6 +75,36 @@ struct UnitCase {
   const char* field;  // the 10 columns written
   int result;
 };
+
+// Files whose open may block or whose read may never end, told apart without opening them.
+TEST(IsSpecialFile, FifoSocketAndDevicesButNotFilesOrFolders) {
+  const std::string dir = ::testing::TempDir();
+  const std::string regular = dir + "special_probe.bin", fifo = dir + "special_probe.fifo",
+                    socket_path = dir + "special_probe.sock";
+  std::remove(fifo.c_str());
+  std::remove(socket_path.c_str());
+  FILE* f = std::fopen(regular.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    std::string path;
+    bool special;
+  } cases[] = {{fifo, true},     {socket_path, true}, {"/dev/null", true},     {"/dev/zero", true},
+               {regular, false}, {dir, false},        {"/no/such/file", false}};
+  for (const auto& c : cases) EXPECT_EQ(is_special_file(c.path.c_str()), c.special) << c.path;
+  close(sock);
+  std::remove(socket_path.c_str());
+  std::remove(fifo.c_str());
+  std::remove(regular.c_str());
+}
 
 TEST(CopyValueAndUnit, PlacesReformattedText) {
   const UnitCase cases[] = {

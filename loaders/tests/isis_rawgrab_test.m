@@ -78,5 +78,12 @@ function case_zero_histograms ()
   delete (f);
 endfunction
 
+## A FIFO would block the open and a device never end: refused as files that cannot be opened.
+function case_fifo_and_devices_refused ()
+  special_file_cases (@rawgrab, @(p) sprintf ("File %s could not be opened \n", p),
+                      @(p) "Input file looks empty\n");
+endfunction
+
 run_cases ({"case_usage_and_argument_errors", "case_outputs", "case_damaged_file_and_warnings", ...
-            "case_refusals", "case_zero_histograms"});
+            "case_refusals", "case_zero_histograms", ...
+            "case_fifo_and_devices_refused"});

@@ -202,13 +202,21 @@ TEST(IsisReader, EveryTruncationFails) {
   }
 }
 
+TEST(IsisReader, DevicesRefusedAsUnopenable) {
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    const ReaderResult r = call_reader(getisisdata, device, '#');
+    EXPECT_EQ(r.result, 1) << device;
+    EXPECT_EQ(r.printed, std::string("File ") + device + " could not be opened \n");
+  }
+}
+
 TEST(IsisReader, MissingFile) {
   HeadBlock head;
   HistoInfo info{};
-  int32_t* data = reinterpret_cast<int32_t*>(&info);
+  HeapCountStore store;
   take_mex_output();
-  EXPECT_EQ(getisisdata("no/such/file.raw", reinterpret_cast<char*>(&head), &info, &data), 1);
-  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(getisisdata("no/such/file.raw", reinterpret_cast<char*>(&head), &info, &store), 1);
+  EXPECT_FALSE(store.reserved());
   EXPECT_EQ(take_mex_output(), "File no/such/file.raw does not exist or permission denied\n");
 }
 

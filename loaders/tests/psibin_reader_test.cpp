@@ -25,8 +25,7 @@ Result read_bytes(const std::vector<unsigned char>& bytes) {
   Result r;
   r.path = temp_path();
   EXPECT_TRUE(write_file(r.path, bytes));
-  static_cast<ReaderResult&>(r) =
-      call_reader(getpsibindata, r.path, 'x', reinterpret_cast<int32_t*>(0x1));
+  static_cast<ReaderResult&>(r) = call_reader(getpsibindata, r.path, 'x');
   if (r.result == 0) {
     const char* head = reinterpret_cast<const char*>(&r.head);
     for (int i = 0; i < 6; ++i) r.rows.emplace_back(head + i * HEAD_ROW_LEN);
@@ -320,14 +319,22 @@ TEST(PsiBinReader, FailuresPrintTheirReason) {
   }
 }
 
+TEST(PsiBinReader, DevicesRefusedAsUnopenable) {
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    const ReaderResult r = call_reader(getpsibindata, device, 'x');
+    EXPECT_EQ(r.result, 1) << device;
+    EXPECT_EQ(r.printed, std::string("File ") + device + " could not be opened \n");
+  }
+}
+
 TEST(PsiBinReader, MissingFile) {
   char head[6 * HEAD_ROW_LEN];
   HistoInfo info{};
-  int32_t* data = nullptr;
+  HeapCountStore store;
   take_mex_output();
-  EXPECT_EQ(getpsibindata("/nonexistent/run.bin", head, &info, &data), 1);
+  EXPECT_EQ(getpsibindata("/nonexistent/run.bin", head, &info, &store), 1);
   EXPECT_EQ(take_mex_output(), "File /nonexistent/run.bin does not exist or permission denied\n");
-  EXPECT_EQ(data, nullptr);
+  EXPECT_FALSE(store.reserved());
 }
 
 TEST(PsiBinReader, EveryTruncationFailsCleanlyOrReadsWhatIsThere) {

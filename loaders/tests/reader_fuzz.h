@@ -23,14 +23,13 @@ inline int fuzz_reader(getdata_fn reader, const char* suffix, const uint8_t* byt
   std::fclose(f);
   char head[6 * HEAD_ROW_LEN];
   HistoInfo info{};
-  int32_t* data = nullptr;
-  if (reader(path.c_str(), head, &info, &data) == 0) {
+  HeapCountStore store;
+  if (reader(path.c_str(), head, &info, &store) == 0) {
     int64_t sum = 0;
     for (size_t i = 0; i < static_cast<size_t>(info.histo_count) * info.histo_length; ++i)
-      sum += data[i];
+      sum += store.counts()[i];
     for (int row = 0; row < 6; ++row)
       sum += static_cast<int64_t>(std::strlen(head + row * HEAD_ROW_LEN));
-    std::free(data);
     if (sum == 42) std::fputc(' ', stderr);
   }
   take_mex_output();

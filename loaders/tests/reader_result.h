@@ -2,7 +2,6 @@
 #ifndef MUSR_LOADERS_TESTS_READER_RESULT_H
 #define MUSR_LOADERS_TESTS_READER_RESULT_H
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,21 +18,18 @@ struct ReaderResult {
   std::vector<int32_t> counts;
 };
 
-// The head starts filled with `fill` and *data with `data_before`, so that what the reader
-// leaves unwritten shows.
-inline ReaderResult call_reader(getdata_fn reader, const std::string& path, char fill,
-                                int32_t* data_before = nullptr) {
+// The head starts filled with `fill`, so that what the reader leaves unwritten shows.
+inline ReaderResult call_reader(getdata_fn reader, const std::string& path, char fill) {
   ReaderResult r;
   std::memset(&r.head, fill, sizeof r.head);
-  int32_t* data = data_before;
+  HeapCountStore store;
   take_mex_output();
-  r.result = reader(path.c_str(), reinterpret_cast<char*>(&r.head), &r.info, &data);
+  r.result = reader(path.c_str(), reinterpret_cast<char*>(&r.head), &r.info, &store);
   r.printed = take_mex_output();
   if (r.result == 0) {
-    r.counts.assign(data, data + static_cast<size_t>(r.info.histo_count) * r.info.histo_length);
-    std::free(data);
-  } else {
-    EXPECT_EQ(data, nullptr) << "a failed read must not hand over a buffer";
+    EXPECT_EQ(store.size(), static_cast<size_t>(r.info.histo_count) * r.info.histo_length)
+        << "the counts reserved are those of the shape reported";
+    r.counts.assign(store.counts(), store.counts() + store.size());
   }
   return r;
 }

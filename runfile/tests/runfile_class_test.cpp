@@ -87,6 +87,18 @@ TEST(Dispatch, IdentifierAndShortFiles) {
   }
 }
 
+// Each entry refuses a device as a file that cannot be opened: its read might never end.
+TEST(Dispatch, DevicesFailAsTheOpen) {
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    for (int (MuSR_td_PSI_bin::*entry)(const char*) :
+         {&MuSR_td_PSI_bin::read, &MuSR_td_PSI_bin::readbin, &MuSR_td_PSI_bin::readmdu}) {
+      MuSR_td_PSI_bin run;
+      EXPECT_EQ((run.*entry)(device), 1) << device;
+      EXPECT_EQ(run.ReadStatus(), std::string("ERROR Open ") + device + " failed!");
+    }
+  }
+}
+
 TEST(Dispatch, ShortPsiHeaderAndMduHandOver) {
   std::vector<unsigned char> bytes = psibin_stream_bytes(ramp_run(1, 4));
   bytes.resize(1023);

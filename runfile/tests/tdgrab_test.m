@@ -193,8 +193,23 @@ function case_real_psi_files_match_bingrab ()
   endfor
 endfunction
 
+## A FIFO would block the open and a device never end: refused as files that cannot be opened.
+function case_fifo_and_devices_refused ()
+  special_file_cases (@tdgrab, @(p) sprintf ("%s: ERROR Open %s failed! [code #1]\n", p, p),
+                      @(p) sprintf ("%s: ERROR Reading %s header failed! [code #1]\n", p, p));
+endfunction
+
+## histos comes here too from the interpreter's own zeros, not from a user function of that name.
+function case_user_zeros_not_picked_up ()
+  f = tmpfile ("tduz.bin");
+  fixture ("mkpsibin", f, "histos=2", "bins=3");
+  expect_eq (with_user_zeros (@() tdgrab (f)), [1:3; 1001:1003]', "counts");
+  delete (f);
+endfunction
+
 run_cases ({"case_argument_errors", "case_read_failures_print_one_line", ...
             "case_outputs_for_each_count", "case_header_rows_and_info", ...
             "case_short_texts_and_values_without_unit", "case_mdu_formats", ...
             "case_mdu_without_temperatures_or_histograms", "case_long_histograms_as_bingrab", ...
-            "case_real_psi_files_match_bingrab"});
+            "case_real_psi_files_match_bingrab", ...
+            "case_fifo_and_devices_refused", "case_user_zeros_not_picked_up"});

@@ -12,6 +12,8 @@ typedef struct mxArray_tag mxArray;
 typedef size_t mwSize;
 typedef size_t mwIndex;
 typedef enum { mxREAL, mxCOMPLEX } mxComplexity;
+typedef enum { mxUNKNOWN_CLASS, mxCELL_CLASS, mxSTRUCT_CLASS, mxLOGICAL_CLASS, mxCHAR_CLASS,
+               mxVOID_CLASS, mxDOUBLE_CLASS } mxClassID;
 
 #define mxIsChar mxIsChar_730
 #define mxIsDouble mxIsDouble_730
@@ -23,6 +25,8 @@ typedef enum { mxREAL, mxCOMPLEX } mxComplexity;
 #define mxGetJc mxGetJc_730
 #define mxGetString mxGetString_730
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_730
+#define mxCreateUninitNumericMatrix mxCreateUninitNumericMatrix_730
+#define mxCreateDoubleScalar mxCreateDoubleScalar_730
 #define mxCreateCellMatrix mxCreateCellMatrix_730
 #define mxSetCell mxSetCell_730
 #define mxCreateString mxCreateString_730
@@ -45,6 +49,9 @@ double* mxGetPr(const mxArray* a);
 mwIndex* mxGetJc(const mxArray* a);
 int mxGetString(const mxArray* a, char* buf, mwSize len);
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
+mxArray* mxCreateUninitNumericMatrix(size_t m, size_t n, mxClassID class_id,
+                                     mxComplexity complexity);
+mxArray* mxCreateDoubleScalar(double value);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
 void mxSetCell(mxArray* cell, mwIndex i, mxArray* value);
 mxArray* mxCreateString(const char* text);

@@ -12,6 +12,7 @@
 #define mexCallMATLAB mexCallMATLAB_730
 #define mexCallMATLABWithTrap mexCallMATLABWithTrap_730
 #define mexGetVariablePtr mexGetVariablePtr_730
+#define mexAtExit mexAtExit_730
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,6 +25,7 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
 mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
                                const char* name);
 const mxArray* mexGetVariablePtr(const char* workspace, const char* name);
+int mexAtExit(void (*exit_function)(void));
 #ifdef __cplusplus
 }
 #endif
