@@ -74,12 +74,26 @@ void force_posdef(State& s);
 void update_errors(State& s);  // MNWERR
 void external_covariance(State& s, double* emat, int ndim, bool print);
 
+// Why a minimiser stopped. Its printed form, the status of the status block, is status_text's.
+enum class Termination {
+  kNotStarted,  // no variable parameter, or no usable function value at the start
+  kConverged,
+  kCallLimit,
+  kFailed,     // restarts used up
+  kNotPosDef,  // the metric stayed not positive-definite after forcing it
+};
+// kNotStarted changes no status; its text is "UNCHANGED ".
+const char* status_text(Termination why);  // mnprint.cpp
+
 // Minimisers (mnmigrad.cpp, mnsimplex.cpp).
 void first_call(State& s, const Fcn& f);
+// The common start of MIGRAD and SIMPLEX: a function value at the start point, the status
+// block's "FROM" name, and a usable start; otherwise the status block (code) and false.
+bool start_minimiser(State& s, const Fcn& f, const std::string& name, int status_code);
 void derivatives(State& s, const Fcn& f);
 void hesse(State& s, const Fcn& f);
-void migrad(State& s, const Fcn& f);
-void simplex(State& s, const Fcn& f);
+Termination migrad(State& s, const Fcn& f);
+Termination simplex(State& s, const Fcn& f);
 void ensure_covariance(State& s, const Fcn& f, const char* who);
 void improve(State& s, const Fcn& f);
 void minos(State& s, const Fcn& f);
