@@ -194,9 +194,10 @@ bool same3(const std::string& a, size_t at, const char* entry) {
   return std::strncmp(a.c_str() + at, entry, 3) == 0;
 }
 
+// A command's integer argument: saturates at +-2e9; NaN counts as -2e9, below every valid
+// number, so that it is refused as a parameter number and clamped like one too low.
 int to_int(double v) {
-  if (!(v > -2.0e9 && v < 2.0e9)) return v > 0 ? 2000000000 : -2000000000;  // NaN too
-  return static_cast<int>(v);
+  return static_cast<int>(truncate_to_long(v, kIntegerLimit, -kIntegerLimit));
 }
 
 long call_limit_default(const State& s) {

@@ -805,4 +805,35 @@ Termination migrad(State& s, const Fcn& f) {
   return end;
 }
 
+// A minimum and an accurate covariance before analysing errors: MIGRAD and HESSE as needed.
+void ensure_covariance(State& s, const Fcn& f, const char* who) {
+  if (s.converged < 1) {
+    out(s, "");
+    out(s, " FUNCTION MUST BE MINIMIZED BEFORE CALLING " + std::string(who));
+    s.apsi = s.epsi;
+    migrad(s, f);
+  }
+  if (s.cov_status < kAccurate) {
+    hesse(s, f);
+    if (s.cov_status < kApproximate) {
+      warn(s, 'W', who, "NO ERROR MATRIX.  WILL IMPROVISE.");
+      const int n = s.npar();
+      for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) s.V(i, j) = 0;
+        if (s.g2[i] <= 0) {
+          double wint = s.werr[i];
+          const double d = dxdi(s, i);
+          wint = std::fabs(d) < 0.001 ? 0.01 : wint / std::fabs(d);
+          s.g2[i] = s.up / (wint * wint);
+        }
+        s.V(i, i) = 2.0 / s.g2[i];
+      }
+      s.cov_status = kApproximate;
+      s.dcovar = 1.0;
+    } else {
+      update_errors(s);
+    }
+  }
+}
+
 }  // namespace mn
