@@ -42,11 +42,24 @@ const Tolerances& by_strategy(const Tolerances* table, int strategy) {
   return table[std::clamp(strategy, 0, 2)];
 }
 
-// Symmetric V times a vector.
+// Symmetric V times a vector, two rows at a time (one pass over g for both); each row is still
+// summed in column order.
 void times_v(const State& s, const std::vector<double>& g, std::vector<double>* r) {
   const int n = s.npar();
   r->assign(n, 0.0);
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const double* row0 = &s.v[static_cast<size_t>(i) * n];
+    const double* row1 = row0 + n;
+    double sum0 = 0, sum1 = 0;
+    for (int j = 0; j < n; ++j) {
+      sum0 += row0[j] * g[j];
+      sum1 += row1[j] * g[j];
+    }
+    (*r)[i] = sum0;
+    (*r)[i + 1] = sum1;
+  }
+  if (i < n) {
     const double* row = &s.v[static_cast<size_t>(i) * n];
     double sum = 0;
     for (int j = 0; j < n; ++j) sum += row[j] * g[j];
