@@ -95,8 +95,10 @@ const char* status_text(Termination why);  // in mnprint.cpp
 // Minimisers: MIGRAD and HESSE (mnmigrad.cpp).
 void first_call(State& s, const Fcn& f);
 // The common start of MIGRAD and SIMPLEX: a function value at the start point, the status
-// block's "FROM" name, and a usable start; otherwise the status block (code) and false.
-bool start_minimiser(State& s, const Fcn& f, const std::string& name, int status_code);
+// block's "FROM" name (8 characters), and a usable start; otherwise the status block (code)
+// and false.
+bool start_minimiser(State& s, const Fcn& f, const char* from, const char* routine,
+                     int status_code);
 void derivatives(State& s, const Fcn& f);
 void hesse(State& s, const Fcn& f);
 Termination migrad(State& s, const Fcn& f);

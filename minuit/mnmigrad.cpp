@@ -108,12 +108,13 @@ void first_call(State& s, const Fcn& f) {
   s.edm = kBigEdm;
 }
 
-bool start_minimiser(State& s, const Fcn& f, const std::string& name, int status_code) {
+bool start_minimiser(State& s, const Fcn& f, const char* from, const char* routine,
+                     int status_code) {
   if (s.npar() <= 0) return false;
   if (s.amin == kUndefined) first_call(s, f);
-  s.from = pad_right(name, 8);
+  s.from = from;
   s.nfcnfr = s.nfcn;
-  if (sane_start(s, name)) return true;
+  if (sane_start(s, routine)) return true;
   if (s.print_level >= 0) print_status(s, status_code);
   return false;
 }
@@ -805,7 +806,7 @@ MigradRun::Stage MigradRun::verify_convergence() {
 }  // namespace
 
 Termination migrad(State& s, const Fcn& f) {
-  if (!start_minimiser(s, f, "MIGRAD", 3)) return Termination::kNotStarted;
+  if (!start_minimiser(s, f, "MIGRAD  ", "MIGRAD", 3)) return Termination::kNotStarted;
   const long nfcn_start = s.nfcn;
   const Termination end = MigradRun(s, f).run();
   s.from = "MIGRAD  ";

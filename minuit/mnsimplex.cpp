@@ -294,7 +294,7 @@ Termination SimplexRun::run() {
 }  // namespace
 
 Termination simplex(State& s, const Fcn& f) {
-  if (!start_minimiser(s, f, "SIMPLEX", 5)) return Termination::kNotStarted;
+  if (!start_minimiser(s, f, "SIMPLEX ", "SIMPLEX", 5)) return Termination::kNotStarted;
   const Termination end = SimplexRun(s, f).run();
   if (s.print_level >= 0) print_status(s, 5);
   return end;
