@@ -357,7 +357,11 @@ static void line_search(State& s, const Fcn& f, const std::vector<double>& start
   }
   if (slamin == 0) slamin = s.epsmac;
   slamin *= s.epsma2;
-  std::vector<double> xpq{0.0}, ypq{fstart};
+  std::vector<double> xpq, ypq;  // every point tried: lambda and F
+  xpq.reserve(kMaxPoints + 1);
+  ypq.reserve(kMaxPoints + 1);
+  xpq.push_back(0.0);
+  ypq.push_back(fstart);
   const double f1 = call_fcn(s, f, s.x.data());
   ++npts;
   xpq.push_back(1.0);
