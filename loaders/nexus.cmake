@@ -1,4 +1,5 @@
-# nexgrab: the loader gateway with the NeXus reader, on Debian's libNeXus.
+# nexgrab: the loader gateway, and the NeXus reader on Debian's libNeXus in the reader program
+# nexgrab_reader beside the module, so that libNeXus never runs in the host's process.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NEXUS REQUIRED IMPORTED_TARGET nexus)
 # The HDF5 that libNeXus is built on: asked about HDF5 texts before libNeXus reads them.
@@ -7,11 +8,31 @@ pkg_check_modules(NXHDF5 REQUIRED IMPORTED_TARGET hdf5)
 add_library(musr_nexus STATIC getnexusdata.cpp)
 target_link_libraries(musr_nexus PUBLIC musr_loader_common PkgConfig::NEXUS PkgConfig::NXHDF5)
 
-musr_add_mex(nexgrab SOURCES ${MUSR_LOADER_GATEWAY} nxsdef.cpp LIBS musr_nexus)
+# What passes between the module and the reader program, and the program's request loop.
+add_library(musr_nexus_reply STATIC nexus_reply.cpp)
+target_link_libraries(musr_nexus_reply PUBLIC musr_loader_common)
+add_library(musr_nexus_server STATIC nexus_server.cpp)
+target_link_libraries(musr_nexus_server PUBLIC musr_nexus_reply)
+
+musr_add_mex(nexgrab SOURCES ${MUSR_LOADER_GATEWAY} nxsdef.cpp nexus_isolated.cpp
+             LIBS musr_nexus_reply ${CMAKE_DL_LIBS})
+if(TARGET nexgrab)
+  # Beside the module, where the module looks for it.
+  add_executable(nexgrab_reader nexgrab_reader.cpp)
+  target_link_libraries(nexgrab_reader PRIVATE musr_nexus musr_nexus_server musr_mex_stub)
+  # Symbols bound once at start, not again in every process forked for a read.
+  target_link_options(nexgrab_reader PRIVATE -Wl,-z,now)
+  set_target_properties(nexgrab_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MUSR_MEX_DIR})
+  add_dependencies(nexgrab nexgrab_reader)
+endif()
 
 musr_add_gtest(nexus_reader_test SOURCES tests/nexus_reader_test.cpp
                LIBS musr_nexus musr_nexus_fixtures musr_mex_stub)
 musr_add_octave_test(nexgrab_octave ${CMAKE_CURRENT_SOURCE_DIR}/tests/nexus_nexgrab_test.m)
+musr_add_gtest(nexus_reply_test SOURCES tests/nexus_reply_test.cpp LIBS musr_nexus_reply)
+# A stand-in reader program that crashes, hangs or answers unsoundly, for the module's side.
+musr_add_tool(nexus_fake_reader SOURCES tests/nexus_fake_reader.cpp LIBS musr_nexus_server)
+musr_add_octave_test(nexgrab_child_octave ${CMAKE_CURRENT_SOURCE_DIR}/tests/nexus_child_test.m)
 musr_add_octave_test(nexgrab_real_octave ${CMAKE_CURRENT_SOURCE_DIR}/tests/nexus_real_test.m)
 if(MUSR_SANITIZE AND TEST nexus_reader_test)
   set_property(TEST nexus_reader_test APPEND PROPERTY ENVIRONMENT

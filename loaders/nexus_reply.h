@@ -1,0 +1,50 @@
+// What passes between nexgrab and its reader program, which runs libNeXus outside the host's
+// process: one request per file, and one reply written by a fresh process that read the file.
+#ifndef MUSR_LOADERS_NEXUS_REPLY_H
+#define MUSR_LOADERS_NEXUS_REPLY_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "loader.h"
+
+// The request, one message on the control socket; the write end of the reply pipe travels with it.
+struct NexusRequest {
+  uint32_t magic;
+  int32_t last_area;   // the layout to try first
+  char filename[256];  // NUL-terminated
+};
+
+// The start of a reply on the reply pipe; the printed text follows, then count_bytes of counts,
+// then the end of the pipe.
+struct NexusReplyHead {
+  uint32_t magic;
+  int32_t result;         // the reader's result
+  int32_t last_area;      // the layout whose key matched last, after the read
+  uint32_t printed_size;  // bytes of everything the reader printed
+  uint64_t count_bytes;   // 4 x histo_count x histo_length after a good read, else 0
+  HistoInfo info;
+  HeadBlock head;
+};
+
+enum : uint32_t { kNexusRequestMagic = 0x4e585251u, kNexusReplyMagic = 0x4e585250u };
+
+// The reader prints a few lines naming the file: far less than this.
+const uint32_t kMaxNexusPrinted = 64 * 1024;
+
+// File descriptor of the control socket in the reader program.
+const int kNexusControlFd = 3;
+
+// Sends the request as one message with reply_fd passed along; false when it did not go whole
+// (a closed socket gives no SIGPIPE).
+bool send_nexus_request(int socket_fd, const NexusRequest& request, int reply_fd);
+
+// True when a reply head could come from the reader: known result and layout, a printed text of
+// bounded size, and after a good read a shape within the reader's limit, the counts' size that
+// goes with it and every header row terminated at its column.
+bool nexus_reply_is_sound(const NexusReplyHead& reply);
+
+// Number of counts of a sound reply (0 after a failed read).
+size_t nexus_reply_counts(const NexusReplyHead& reply);
+
+#endif
