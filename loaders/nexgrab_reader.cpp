@@ -1,15 +1,12 @@
 // nexgrab's reader program: runs the NeXus reader, and with it libNeXus and the HDF libraries,
 // outside the host's process. nexgrab starts it once, with the control socket as descriptor 3, and
 // every file is read in a fresh process forked from it (see nexus_server.h).
-#include <fcntl.h>
 #include <hdf5.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,22 +20,7 @@
 
 namespace {
 
-// The counts into the pipe: their pages are handed to the pipe as they are (the process ends
-// without touching them again), or written when the descriptor is no pipe.
-void send_counts(int fd, const int32_t* counts, size_t n) {
-  const char* p = reinterpret_cast<const char*>(counts);
-  while (n > 0) {
-    iovec iov{const_cast<char*>(p), n};
-    const ssize_t k = vmsplice(fd, &iov, 1, 0);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
-  if (n > 0) write_all(fd, p, n);
-}
-
-void answer_with_reader(const NexusRequest& request, int reply_fd) {
+void answer_with_reader(const NexusRequest& request, int reply_fd, int32_t* count_area) {
   NexusReplyHead reply;
   std::memset(&reply, 0, sizeof reply);
   reply.magic = kNexusReplyMagic;
@@ -51,9 +33,13 @@ void answer_with_reader(const NexusRequest& request, int reply_fd) {
   const std::string printed = take_mex_output();
   reply.printed_size = static_cast<uint32_t>(printed.size());
   reply.count_bytes = nexus_reply_counts(reply) * sizeof(int32_t);
-  if (write_all(reply_fd, &reply, sizeof reply) &&
-      write_all(reply_fd, printed.data(), printed.size()))
-    send_counts(reply_fd, counts, reply.count_bytes);
+  if (reply.count_bytes > 0) {
+    // Without the area a good read cannot be handed on: the reply stays unsent.
+    if (count_area == nullptr || reply.count_bytes > kNexusCountArea) return;
+    std::memcpy(count_area, counts, reply.count_bytes);
+  }
+  if (write_all(reply_fd, &reply, sizeof reply))
+    write_all(reply_fd, printed.data(), printed.size());
 }
 
 // Room for the reader's count buffer and the libraries' own buffer of the counts, with some to
@@ -85,7 +71,7 @@ void prepare_for_read() {
 
 int main() {
   // Nothing the host had open is of use here.
-  close_range(kNexusControlFd + 1, ~0U, 0);
+  close_range(kNexusCountsFd + 1, ~0U, 0);
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);

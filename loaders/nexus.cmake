@@ -26,6 +26,11 @@ if(TARGET nexgrab)
   add_dependencies(nexgrab nexgrab_reader)
 endif()
 
+# The benchmark's measure of the isolation: the reader in process and in the reader program.
+musr_add_tool(nexus_bench_isolation
+              SOURCES ${CMAKE_SOURCE_DIR}/bench/nexus_bench_isolation.cpp nexus_isolated.cpp
+              LIBS musr_nexus musr_nexus_reply musr_mex_stub ${CMAKE_DL_LIBS})
+
 musr_add_gtest(nexus_reader_test SOURCES tests/nexus_reader_test.cpp
                LIBS musr_nexus musr_nexus_fixtures musr_mex_stub)
 musr_add_octave_test(nexgrab_octave ${CMAKE_CURRENT_SOURCE_DIR}/tests/nexus_nexgrab_test.m)

@@ -1,6 +1,7 @@
 // The NeXus reader run in the reader program (nexgrab_reader, beside the module), which reads each
-// file in a fresh process of its own: the reply, the reader's printed lines and its layout memory
-// come back through a pipe and a control socket, checked before anything of them is used.
+// file in a fresh process of its own. The reply (outcome, header rows, info, printed lines, layout
+// memory) comes back through a pipe and the counts through a shared count area; every size in it
+// is checked before anything of it is used.
 #include "nexus_isolated.h"
 
 #include <dlfcn.h>
@@ -8,13 +9,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,8 @@ Got receive_word(int control, int32_t* word, const Deadline& deadline) {
 struct Server {
   pid_t pid = -1;
   int control = -1;
+  // The shared count area, read-only here.
+  const int32_t* counts = nullptr;
   // How the last good read's process ended, still to be taken off the socket.
   bool status_pending = false;
 };
@@ -149,52 +152,79 @@ void stop_server() {
     }
   }
   if (server.control >= 0) close(server.control);
+  if (server.counts != nullptr) munmap(const_cast<int32_t*>(server.counts), kNexusCountArea);
   server = Server{};
 }
 
-// Starts the program with the control socket as its descriptor 3, nothing on its standard streams
-// (what the libraries write there is not the reader's), every signal at its default and none
-// blocked, whatever the host has set.
+// A high descriptor for the program's end of something, above the standard streams and the
+// program's own numbers, so that no file action of the spawn overwrites it.
+int high_descriptor(int fd) {
+  const int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  close(fd);
+  return high;
+}
+
+// The shared count area: a memory file mapped here, read-only, and handed to the program.
+int make_count_area(const int32_t** mapped) {
+  const int fd = memfd_create("nexgrab counts", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  void* area = MAP_FAILED;
+  if (ftruncate(fd, kNexusCountArea) == 0)
+    area = mmap(nullptr, kNexusCountArea, PROT_READ, MAP_SHARED, fd, 0);
+  if (area == MAP_FAILED) {
+    close(fd);
+    return -1;
+  }
+  *mapped = static_cast<const int32_t*>(area);
+  return high_descriptor(fd);
+}
+
+// Starts the program with the control socket as its descriptor 3 and the count area as 4, nothing
+// on its standard streams (what the libraries write there is not the reader's), every signal at
+// its default and none blocked, whatever the host has set.
 bool start_server(const std::string& program) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
-  // Above the standard streams and descriptor 3, so that no file action below overwrites it.
-  const int child_end = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
-  close(ends[1]);
-  if (child_end < 0) {
-    close(ends[0]);
-    return false;
+  const int child_end = high_descriptor(ends[1]);
+  const int32_t* counts = nullptr;
+  const int counts_fd = child_end < 0 ? -1 : make_count_area(&counts);
+  pid_t pid = -1;
+  int failed = 1;
+  if (counts_fd >= 0) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, child_end, kNexusControlFd);
+    posix_spawn_file_actions_adddup2(&actions, counts_fd, kNexusCountsFd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(counts_fd);
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, child_end, kNexusControlFd);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid;
-  const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(child_end);
+  if (child_end >= 0) close(child_end);
   if (failed != 0) {
     close(ends[0]);
+    if (counts != nullptr) munmap(const_cast<int32_t*>(counts), kNexusCountArea);
     return false;
   }
   static bool stop_registered = false;
   if (!stop_registered) stop_registered = mexAtExit(stop_server) == 0;
   server.pid = pid;
   server.control = ends[0];
+  server.counts = counts;
   return true;
 }
 
@@ -220,8 +250,6 @@ bool start_read(const NexusRequest& request, const Deadline& deadline, Child* ch
     }
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) return false;
-    // A pipe of 1 MiB carries the counts in a few turns (a smaller one when the system limits it).
-    fcntl(pipe_ends[0], F_SETPIPE_SZ, 1 << 20);
     const bool sent = send_nexus_request(server.control, request, pipe_ends[1]);
     close(pipe_ends[1]);
     int32_t pid = 0;
@@ -274,9 +302,8 @@ bool finish_read(const Child& child, Outcome outcome, int* status) {
 }
 
 // A good read's reply handed over as the reader contract has it: header rows, info, and the count
-// buffer, read into straight from the pipe.
-Outcome hand_over_reply(const NexusReplyHead& reply, int reply_fd, const Deadline& deadline,
-                        char* head, HistoInfo* info, int32_t** data) {
+// buffer with the counts from the shared count area.
+Outcome hand_over_reply(const NexusReplyHead& reply, char* head, HistoInfo* info, int32_t** data) {
   std::memcpy(head, &reply.head, sizeof reply.head);
   info->bin_width = reply.info.bin_width;
   info->histo_count = reply.info.histo_count;
@@ -285,7 +312,8 @@ Outcome hand_over_reply(const NexusReplyHead& reply, int reply_fd, const Deadlin
   const size_t count = nexus_reply_counts(reply);
   *data = static_cast<int32_t*>(std::malloc((count > 0 ? count : 1) * sizeof(int32_t)));
   if (*data == nullptr) return Outcome::no_memory;
-  return outcome_of(read_exactly(reply_fd, *data, count * sizeof(int32_t), deadline));
+  std::memcpy(*data, server.counts, count * sizeof(int32_t));
+  return Outcome::read;
 }
 
 struct Answer {
@@ -294,25 +322,28 @@ struct Answer {
   std::string printed;
 };
 
-// Reads the reply: its head, checked, the printed text, the counts of a good read, and the end of
-// the pipe right after them.
+// Reads the reply: its head, checked, the printed text and the end of the pipe right after them;
+// then hands over a good read.
 Outcome read_reply(int reply_fd, const Deadline& deadline, Answer* answer, char* head,
                    HistoInfo* info, int32_t** data) {
   NexusReplyHead reply;
   Outcome got = outcome_of(read_exactly(reply_fd, &reply, sizeof reply, deadline));
   if (got != Outcome::read) return got;
-  if (!nexus_reply_is_sound(reply)) return Outcome::malformed;
+  // The count area holds no more than kNexusCountArea: the check bounds the counts to the reader's
+  // limit, which fills it at most.
+  if (!nexus_reply_is_sound(reply) || reply.count_bytes > kNexusCountArea)
+    return Outcome::malformed;
   answer->printed.resize(reply.printed_size);
   got = outcome_of(read_exactly(reply_fd, &answer->printed[0], reply.printed_size, deadline));
   if (got != Outcome::read) return got;
-  if (reply.result == 0) {
-    got = hand_over_reply(reply, reply_fd, deadline, head, info, data);
-    if (got != Outcome::read) return got;
-  }
   char extra;
   got = outcome_of(read_exactly(reply_fd, &extra, 1, deadline));
   if (got == Outcome::read) return Outcome::malformed;
   if (got == Outcome::late) return got;
+  if (reply.result == 0) {
+    got = hand_over_reply(reply, head, info, data);
+    if (got != Outcome::read) return got;
+  }
   answer->result = reply.result;
   answer->last_area = reply.last_area;
   return Outcome::read;

@@ -15,8 +15,8 @@ struct NexusRequest {
   char filename[256];  // NUL-terminated
 };
 
-// The start of a reply on the reply pipe; the printed text follows, then count_bytes of counts,
-// then the end of the pipe.
+// A reply on the reply pipe: this head, the printed text, then the end of the pipe. The counts of
+// a good read are in the shared count area by then.
 struct NexusReplyHead {
   uint32_t magic;
   int32_t result;         // the reader's result
@@ -32,8 +32,11 @@ enum : uint32_t { kNexusRequestMagic = 0x4e585251u, kNexusReplyMagic = 0x4e58525
 // The reader prints a few lines naming the file: far less than this.
 const uint32_t kMaxNexusPrinted = 64 * 1024;
 
-// File descriptor of the control socket in the reader program.
+// File descriptors in the reader program: the control socket, and the shared count area (memory
+// that nexgrab maps too, of kNexusCountArea bytes: the most counts the reader reads).
 const int kNexusControlFd = 3;
+const int kNexusCountsFd = 4;
+const size_t kNexusCountArea = 4 * 1048576;
 
 // Sends the request as one message with reply_fd passed along; false when it did not go whole
 // (a closed socket gives no SIGPIPE).

@@ -1,6 +1,7 @@
 #include "nexus_server.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,10 +84,13 @@ Reader fork_reader(int control_fd, NexusAnswer answer, void (*prepare)()) {
     signal(SIGQUIT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     if (prepare != nullptr) prepare();
+    // Mapped with its pages while the process waits for its request.
+    void* area = mmap(nullptr, kNexusCountArea, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
+                      kNexusCountsFd, 0);
     NexusRequest request;
     int reply_fd;
     if (receive_request(ends[1], &request, &reply_fd) == 1) {
-      answer(request, reply_fd);
+      answer(request, reply_fd, area == MAP_FAILED ? nullptr : static_cast<int32_t*>(area));
       // The end of the reply, before the process's own end.
       close(reply_fd);
     }

@@ -5,9 +5,10 @@
 
 #include "nexus_reply.h"
 
-// Writes the whole reply for one request to reply_fd; runs in the fresh process, which ends
+// Puts the counts of a good read into the shared count area (null when it could not be mapped)
+// and writes the whole reply for one request to reply_fd; runs in the fresh process, which ends
 // after it.
-typedef void (*NexusAnswer)(const NexusRequest& request, int reply_fd);
+typedef void (*NexusAnswer)(const NexusRequest& request, int reply_fd, int32_t* count_area);
 
 // Serves requests on the control socket until the other end closes it. Each request goes to a
 // process forked ahead of it (which first runs prepare, when given, while it waits), which runs

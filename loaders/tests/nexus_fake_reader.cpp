@@ -45,24 +45,25 @@ NexusReplyHead good_reply(const NexusRequest& request) {
   return reply;
 }
 
-void write_reply(int fd, const NexusReplyHead& reply, const std::string& printed) {
+void write_reply(int fd, const NexusReplyHead& reply, const std::string& printed,
+                 int32_t* count_area) {
   const int32_t counts[6] = {1, 2, 3, 1001, 1002, 1003};
+  if (count_area != nullptr) std::memcpy(count_area, counts, sizeof counts);
   write_all(fd, &reply, sizeof reply);
   write_all(fd, printed.data(), printed.size());
-  write_all(fd, counts, reply.result == 0 ? sizeof counts : 0);
 }
 
 bool named(const char* name, const char* word) {
   return std::strncmp(name, word, std::strlen(word)) == 0;
 }
 
-void answer_as_named(const NexusRequest& request, int fd) {
+void answer_as_named(const NexusRequest& request, int fd, int32_t* count_area) {
   const char* slash = std::strrchr(request.filename, '/');
   const char* name = slash != nullptr ? slash + 1 : request.filename;
   NexusReplyHead reply = good_reply(request);
   std::string printed;
   if (named(name, "hang") || named(name, "lingering")) {
-    if (named(name, "lingering")) write_reply(fd, reply, printed);
+    if (named(name, "lingering")) write_reply(fd, reply, printed, count_area);
     for (;;) pause();
   }
   if (named(name, "killed")) raise(SIGKILL);
@@ -85,7 +86,7 @@ void answer_as_named(const NexusRequest& request, int fd) {
   }
   if (named(name, "chatty")) reply.printed_size = 1u << 30;
   if (named(name, "unterminated")) reply.head.summary_line[40] = 'x';
-  write_reply(fd, reply, printed);
+  write_reply(fd, reply, printed, count_area);
   if (named(name, "trailing")) write_all(fd, "x", 1);
 }
 
