@@ -24,6 +24,12 @@ if(TARGET nexgrab)
   target_link_options(nexgrab_reader PRIVATE -Wl,-z,now)
   set_target_properties(nexgrab_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MUSR_MEX_DIR})
   add_dependencies(nexgrab nexgrab_reader)
+  if(TARGET nexgrab_matlab)
+    add_custom_command(TARGET nexgrab_matlab POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:nexgrab_reader>
+                               ${CMAKE_BINARY_DIR}/matlab/)
+    add_dependencies(nexgrab_matlab nexgrab_reader)
+  endif()
 endif()
 
 # The benchmark's measure of the isolation: the reader in process and in the reader program.

@@ -374,6 +374,8 @@ std::string why_unread(Outcome outcome, bool reaped, int status, double limit) {
     std::snprintf(text, sizeof text, "reading took longer than %g s and was stopped", limit);
   else if (outcome == Outcome::cut && !reaped)
     std::snprintf(text, sizeof text, "the NeXus reader program stopped answering");
+  else if (outcome == Outcome::cut && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+    std::snprintf(text, sizeof text, "reading was interrupted");
   else if (outcome == Outcome::cut && WIFSIGNALED(status))
     std::snprintf(text, sizeof text, "the NeXus libraries crashed reading it (signal %d)",
                   WTERMSIG(status));

@@ -97,6 +97,23 @@ function case_time_limit ()
   unsetenv ("MUSR_NEXUS_TIME_LIMIT");
 endfunction
 
+## Ctrl-C at the terminal reaches the reading process too (the reader program ignores it): a read
+## that hangs ends at once. The process that will read is the one waiting now.
+function case_interrupted_read ()
+  good_read ("before");
+  waiting = children_of (children_of (getpid ()));
+  signaller = system (sprintf ("sleep 0.3; kill -INT %d", waiting), false, "async");
+  tic;
+  expect_refusal ("hang.nxs", "reading was interrupted");
+  took = toc;
+  waitpid (signaller);
+  if (took > 5)
+    error ("the interrupted read took %g s", took);
+  endif
+  expect_nothing_left_running ("after the interrupt");
+  good_read ("after the interrupt");
+endfunction
+
 ## The reader program ended by someone else is started again; one that cannot be started is
 ## named in the refusal.
 function case_reader_program_lost ()
@@ -118,4 +135,5 @@ endfunction
 setenv ("MUSR_NEXUS_READER", fullfile (getenv ("MUSR_BIN_DIR"), "nexus_fake_reader"));
 run_cases ({"case_sound_reply_handed_over", ...
             "case_reader_refusal_printed_as_the_reader_printed_it", ...
-            "case_unsound_replies_refused", "case_time_limit", "case_reader_program_lost"});
+            "case_unsound_replies_refused", "case_time_limit", "case_interrupted_read", ...
+            "case_reader_program_lost"});
