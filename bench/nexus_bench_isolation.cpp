@@ -1,5 +1,7 @@
 // The cost of reading NeXus files outside the host's process: the NeXus reader in this process
 // against the same reader in the reader program (as nexgrab runs it), timed in one process.
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +44,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+  // The heap keeps what a read frees, as a long-running host's does: the reader in this process
+  // then reuses its memory from one read to the next, as it did inside Octave.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   bool refused = false;
   // A first read of each kind outside the timing: libraries loaded, reader program started.
   median_ms(getnexusdata, argv[1], 1, &refused);
