@@ -250,8 +250,12 @@ bool start_read(const NexusRequest& request, const Deadline& deadline, Child* ch
     }
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) return false;
-    const bool sent = send_nexus_request(server.control, request, pipe_ends[1]);
+    NexusRequestFds fds;
+    fds.reply = pipe_ends[1];
+    fds.folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool sent = send_nexus_request(server.control, request, fds);
     close(pipe_ends[1]);
+    if (fds.folder >= 0) close(fds.folder);
     int32_t pid = 0;
     if (sent && receive_word(server.control, &pid, deadline) == Got::all && pid > 0) {
       *child = Child{pid, pipe_ends[0]};

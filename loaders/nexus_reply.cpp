@@ -36,19 +36,21 @@ bool nexus_reply_is_sound(const NexusReplyHead& reply) {
          rows_terminated(reply.head);
 }
 
-bool send_nexus_request(int socket_fd, const NexusRequest& request, int reply_fd) {
+bool send_nexus_request(int socket_fd, const NexusRequest& request, NexusRequestFds fds) {
+  const int passed[2] = {fds.reply, fds.folder};
+  const size_t count = fds.folder >= 0 ? 2 : 1;
   iovec iov{const_cast<NexusRequest*>(&request), sizeof request};
-  alignas(cmsghdr) char fd_space[CMSG_SPACE(sizeof(int))] = {};
+  alignas(cmsghdr) char fd_space[CMSG_SPACE(sizeof passed)] = {};
   msghdr msg{};
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
   msg.msg_control = fd_space;
-  msg.msg_controllen = sizeof fd_space;
+  msg.msg_controllen = CMSG_SPACE(count * sizeof(int));
   cmsghdr* c = CMSG_FIRSTHDR(&msg);
   c->cmsg_level = SOL_SOCKET;
   c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &reply_fd, sizeof(int));
+  c->cmsg_len = CMSG_LEN(count * sizeof(int));
+  std::memcpy(CMSG_DATA(c), passed, count * sizeof(int));
   ssize_t n;
   do n = sendmsg(socket_fd, &msg, MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);

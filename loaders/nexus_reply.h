@@ -38,9 +38,16 @@ const int kNexusControlFd = 3;
 const int kNexusCountsFd = 4;
 const size_t kNexusCountArea = 4 * 1048576;
 
-// Sends the request as one message with reply_fd passed along; false when it did not go whole
-// (a closed socket gives no SIGPIPE).
-bool send_nexus_request(int socket_fd, const NexusRequest& request, int reply_fd);
+// The descriptors that travel with a request: the reply pipe's write end, and the caller's current
+// folder (-1 when it could not be opened), in which a relative file name is read.
+struct NexusRequestFds {
+  int reply = -1;
+  int folder = -1;
+};
+
+// Sends the request as one message with its descriptors; false when it did not go whole (a closed
+// socket gives no SIGPIPE).
+bool send_nexus_request(int socket_fd, const NexusRequest& request, NexusRequestFds fds);
 
 // True when a reply head could come from the reader: known result and layout, a printed text of
 // bounded size, and after a good read a shape within the reader's limit, the counts' size that

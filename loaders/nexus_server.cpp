@@ -11,10 +11,10 @@
 
 namespace {
 
-ssize_t receive_with_fd(int socket_fd, NexusRequest* request, int* passed_fd) {
-  *passed_fd = -1;
+ssize_t receive_with_fds(int socket_fd, NexusRequest* request, NexusRequestFds* fds) {
+  *fds = NexusRequestFds{};
   iovec iov{request, sizeof *request};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
   msghdr msg{};
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
@@ -23,23 +23,32 @@ ssize_t receive_with_fd(int socket_fd, NexusRequest* request, int* passed_fd) {
   ssize_t n;
   do n = recvmsg(socket_fd, &msg, MSG_CMSG_CLOEXEC);
   while (n < 0 && errno == EINTR);
-  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); n > 0 && c != nullptr; c = CMSG_NXTHDR(&msg, c))
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
-        c->cmsg_len == CMSG_LEN(sizeof(int)))
-      std::memcpy(passed_fd, CMSG_DATA(c), sizeof(int));
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); n > 0 && c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    int passed[2] = {-1, -1};
+    const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    std::memcpy(passed, CMSG_DATA(c), (count < 2 ? count : 2) * sizeof(int));
+    fds->reply = passed[0];
+    fds->folder = count == 2 ? passed[1] : -1;
+  }
   if (n > 0 && (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) n = -1;
   return n;
 }
 
-// One request and the reply pipe's write end with it; 0 at the end of the stream, -1 on a
-// malformed request.
-int receive_request(int socket_fd, NexusRequest* request, int* reply_fd) {
-  const ssize_t n = receive_with_fd(socket_fd, request, reply_fd);
-  const bool sound = n == static_cast<ssize_t>(sizeof *request) && *reply_fd >= 0 &&
+void close_fds(NexusRequestFds* fds) {
+  if (fds->reply >= 0) close(fds->reply);
+  if (fds->folder >= 0) close(fds->folder);
+  *fds = NexusRequestFds{};
+}
+
+// One request and its descriptors; 0 at the end of the stream, -1 on a malformed request.
+int receive_request(int socket_fd, NexusRequest* request, NexusRequestFds* fds) {
+  const ssize_t n = receive_with_fds(socket_fd, request, fds);
+  const bool sound = n == static_cast<ssize_t>(sizeof *request) && fds->reply >= 0 &&
                      request->magic == kNexusRequestMagic &&
                      std::memchr(request->filename, '\0', sizeof request->filename) != nullptr;
   if (sound) return 1;
-  if (*reply_fd >= 0) close(*reply_fd);
+  close_fds(fds);
   return n == 0 ? 0 : -1;
 }
 
@@ -88,11 +97,13 @@ Reader fork_reader(int control_fd, NexusAnswer answer, void (*prepare)()) {
     void* area = mmap(nullptr, kNexusCountArea, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
                       kNexusCountsFd, 0);
     NexusRequest request;
-    int reply_fd;
-    if (receive_request(ends[1], &request, &reply_fd) == 1) {
-      answer(request, reply_fd, area == MAP_FAILED ? nullptr : static_cast<int32_t*>(area));
+    NexusRequestFds fds;
+    if (receive_request(ends[1], &request, &fds) == 1) {
+      // A relative name is the caller's: read in the caller's folder.
+      if (fds.folder >= 0) fchdir(fds.folder);
+      answer(request, fds.reply, area == MAP_FAILED ? nullptr : static_cast<int32_t*>(area));
       // The end of the reply, before the process's own end.
-      close(reply_fd);
+      close_fds(&fds);
     }
     // No exit handlers: the libraries' own clean-up is of no use to a process that ends here.
     _exit(0);
@@ -132,8 +143,8 @@ int serve_nexus_requests(int control_fd, NexusAnswer answer, void (*prepare)()) 
   Reader ready = fork_reader(control_fd, answer, prepare);
   for (;;) {
     NexusRequest request;
-    int reply_fd;
-    const int received = receive_request(control_fd, &request, &reply_fd);
+    NexusRequestFds fds;
+    const int received = receive_request(control_fd, &request, &fds);
     if (received <= 0) {
       end_reader(&ready);
       return received == 0 ? 0 : 1;
@@ -141,13 +152,13 @@ int serve_nexus_requests(int control_fd, NexusAnswer answer, void (*prepare)()) 
     // A reader that died while it waited gives way to a fresh one.
     bool forwarded = false;
     for (int attempt = 0; attempt < 2 && !forwarded; ++attempt) {
-      forwarded = ready.pid > 0 && send_nexus_request(ready.socket, request, reply_fd);
+      forwarded = ready.pid > 0 && send_nexus_request(ready.socket, request, fds);
       if (!forwarded) {
         end_reader(&ready);
         ready = fork_reader(control_fd, answer, prepare);
       }
     }
-    close(reply_fd);
+    close_fds(&fds);
     if (!forwarded) {
       if (!send_word(control_fd, -1)) return 0;
       continue;
