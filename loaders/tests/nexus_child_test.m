@@ -114,6 +114,15 @@ function case_interrupted_read ()
   good_read ("after the interrupt");
 endfunction
 
+## Clearing the module ends the reader program with it; loaded again, nexgrab starts a new one.
+function case_cleared_module_leaves_nothing_running ()
+  good_read ("before");
+  clear ("nexgrab");
+  expect_eq (numel (children_of (getpid ())), 0, "reader program left");
+  good_read ("loaded again");
+  expect_nothing_left_running ("loaded again");
+endfunction
+
 ## The reader program ended by someone else is started again; one that cannot be started is
 ## named in the refusal.
 function case_reader_program_lost ()
@@ -136,4 +145,4 @@ setenv ("MUSR_NEXUS_READER", fullfile (getenv ("MUSR_BIN_DIR"), "nexus_fake_read
 run_cases ({"case_sound_reply_handed_over", ...
             "case_reader_refusal_printed_as_the_reader_printed_it", ...
             "case_unsound_replies_refused", "case_time_limit", "case_interrupted_read", ...
-            "case_reader_program_lost"});
+            "case_cleared_module_leaves_nothing_running", "case_reader_program_lost"});
