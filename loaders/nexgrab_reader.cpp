@@ -1,6 +1,7 @@
 // nexgrab's reader program: runs the NeXus reader, and with it libNeXus and the HDF libraries,
-// outside the host's process. nexgrab starts it once, with the control socket as descriptor 3, and
-// every file is read in a fresh process forked from it (see nexus_server.h).
+// outside the host's process. nexgrab starts it once, with the control socket as descriptor 3 and
+// the shared count area as 4, and every file is read in a fresh process forked from it (see
+// nexus_server.h).
 #include <hdf5.h>
 #include <malloc.h>
 #include <signal.h>
