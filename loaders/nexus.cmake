@@ -16,11 +16,19 @@ target_link_libraries(musr_nexus_server PUBLIC musr_nexus_reply)
 
 musr_add_mex(nexgrab SOURCES ${MUSR_LOADER_GATEWAY} nxsdef.cpp nexus_isolated.cpp
              LIBS musr_nexus_reply ${CMAKE_DL_LIBS})
-# The reader program, beside the modules where nexgrab looks for it. It runs reader code that prints
-# through mexPrintf, so it is built where that code is built (with the test host's MEX headers).
-if(TARGET musr_nexus)
-  musr_add_module_program(nexgrab_reader SOURCES nexgrab_reader.cpp
-                          LIBS musr_nexus musr_nexus_server musr_printed_text)
+# The reader program, beside the modules where nexgrab looks for it. Its reader code prints through
+# mexPrintf, which the program defines itself: compiled here against whichever host's MEX headers
+# the build has.
+if(TARGET nexgrab OR TARGET nexgrab_matlab)
+  musr_expand_mex_libraries(reader_sources reader_libs musr_nexus musr_printed_text)
+  musr_add_module_program(nexgrab_reader SOURCES nexgrab_reader.cpp ${reader_sources}
+                          LIBS musr_nexus_server ${reader_libs})
+  target_include_directories(nexgrab_reader PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(TARGET musr_mex_headers)
+    target_link_libraries(nexgrab_reader PRIVATE musr_mex_headers)
+  else()
+    target_include_directories(nexgrab_reader SYSTEM PRIVATE ${Matlab_INCLUDE_DIRS})
+  endif()
   # Symbols bound once at start, not again in every process forked for a read.
   target_link_options(nexgrab_reader PRIVATE -Wl,-z,now)
   foreach(module nexgrab nexgrab_matlab)
@@ -31,9 +39,11 @@ if(TARGET musr_nexus)
 endif()
 
 # The benchmark's measure of the isolation: the reader in process and in the reader program.
-musr_add_tool(nexus_bench_isolation
-              SOURCES ${CMAKE_SOURCE_DIR}/bench/nexus_bench_isolation.cpp nexus_isolated.cpp
-              LIBS musr_nexus musr_nexus_reply musr_printed_text ${CMAKE_DL_LIBS})
+if(TARGET musr_nexus)
+  musr_add_tool(nexus_bench_isolation
+                SOURCES ${CMAKE_SOURCE_DIR}/bench/nexus_bench_isolation.cpp nexus_isolated.cpp
+                LIBS musr_nexus musr_nexus_reply musr_printed_text ${CMAKE_DL_LIBS})
+endif()
 
 musr_add_gtest(nexus_reader_test SOURCES tests/nexus_reader_test.cpp
                LIBS musr_nexus musr_nexus_fixtures musr_printed_text)
