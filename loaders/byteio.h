@@ -71,6 +71,13 @@ class ByteCursor {
   }
   // A fixed-width text of width characters, copied as stored: no terminator is looked for or added.
   [[nodiscard]] bool text(char* out, size_t width) { return bytes(out, width); }
+  // The next n bytes as a cursor of their own (one record of several, say), moved past.
+  [[nodiscard]] bool window(size_t n, ByteCursor* out) {
+    const unsigned char* p;
+    if (!take(n, &p)) return false;
+    *out = ByteCursor(p, n);
+    return true;
+  }
   // The next n bytes in place, for helpers that scan a text where it lies.
   [[nodiscard]] bool view(size_t n, const unsigned char** out) { return take(n, out); }
 

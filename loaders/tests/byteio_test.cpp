@@ -67,6 +67,7 @@ TEST(ByteCursor, EveryReadStopsAtTheEnd) {
   char text[8] = "unread";
   unsigned char raw[8] = {9, 9, 9, 9, 9, 9, 9, 9};
   const unsigned char* view = nullptr;
+  ByteCursor sub(nullptr, 0);
   const Read reads[] = {
       {"u16le", 2, [&](ByteCursor& c) { return c.u16le(&u16); }},
       {"s16le", 2, [&](ByteCursor& c) { return c.s16le(&s16); }},
@@ -77,6 +78,7 @@ TEST(ByteCursor, EveryReadStopsAtTheEnd) {
       {"bytes", 8, [&](ByteCursor& c) { return c.bytes(raw, 8); }},
       {"view", 5, [&](ByteCursor& c) { return c.view(5, &view); }},
       {"skip", 3, [&](ByteCursor& c) { return c.skip(3); }},
+      {"window", 6, [&](ByteCursor& c) { return c.window(6, &sub); }},
   };
   const unsigned char zeros[16] = {};
   for (const Read& r : reads) {
@@ -91,6 +93,7 @@ TEST(ByteCursor, EveryReadStopsAtTheEnd) {
     }
   }
   EXPECT_EQ(view, zeros + 1 + 3);
+  EXPECT_EQ(sub.size(), 6u);
 
   u16 = 7, s16 = 7, u32 = 7, s32 = 7, f32 = 7;
   std::strcpy(text, "unread");
@@ -109,6 +112,7 @@ TEST(ByteCursor, EveryReadStopsAtTheEnd) {
   EXPECT_STREQ(text, "unread");
   EXPECT_EQ(raw[0], 9);
   EXPECT_EQ(view, nullptr);
+  EXPECT_EQ(sub.size(), 6u);
 }
 
 TEST(ByteCursor, SeeksWithinTheWindowOnly) {
@@ -128,6 +132,23 @@ TEST(ByteCursor, SeeksWithinTheWindowOnly) {
   EXPECT_TRUE(empty.seek(0));
   EXPECT_FALSE(empty.u16le(&v));
   EXPECT_TRUE(empty.bytes(nullptr, 0));
+}
+
+// A window's reads stop at its own end, not at that of the bytes behind it.
+TEST(ByteCursor, WindowBoundsItsReads) {
+  ByteCursor c(kBytes, sizeof kBytes);
+  ByteCursor record(nullptr, 0);
+  ASSERT_TRUE(c.skip(2));
+  ASSERT_TRUE(c.window(3, &record));
+  EXPECT_EQ(c.position(), 5u);
+  uint16_t v = 0;
+  ASSERT_TRUE(record.u16le(&v));
+  EXPECT_EQ(v, 0xfffe);
+  EXPECT_FALSE(record.u16le(&v));
+  EXPECT_EQ(record.remaining(), 1u);
+  ASSERT_TRUE(record.seek(1));
+  ASSERT_TRUE(record.u16le(&v));
+  EXPECT_EQ(v, 0x78ff);
 }
 
 enum { RECORD = 12 };
