@@ -34,20 +34,17 @@ function build_mex(outdir, varargin)
     mkdir(outdir);
   end
   targets = build_targets();
-  unknown = setdiff(opts.modules, {targets.name});
+  unknown = setdiff(opts.modules, {targets.module});
   if ~isempty(unknown)
     error('build_mex: unknown module %s', strjoin(unknown, ', '));
   end
   includes = strcat('-I', fullfile(root, {'loaders', 'runfile', 'fit', 'minuit'}));
   for k = 1:numel(targets)
     t = targets(k);
-    if ~any(strcmp(t.name, opts.modules))
+    if ~any(strcmp(t.module, opts.modules))
       continue;
     end
-    flags = includes;
-    if any(strcmp(t.needs, 'nexus'))
-      flags = [flags, nexus_flags(opts)];
-    end
+    flags = [includes, needed_flags(t.needs, opts)];
     sources = fullfile(root, t.sources);
     if strcmp(t.kind, 'module')
       file = compile_module(t.name, sources, flags, outdir, opts.verbose);
@@ -60,24 +57,30 @@ function build_mex(outdir, varargin)
 end
 
 % What to build: one entry per module (kind 'module', with its help file) or per program that
-% a module runs (kind 'program', e.g. t(end + 1) = program_target('name', {sources}, {'nexus'});
-% it lands beside the modules); needs names the external libraries ('nexus').
+% a module runs (kind 'program', built with its module and put beside it); needs names what else a
+% target takes ('nexus': libNeXus and HDF5, 'dl': the dynamic loader, 'mex_headers').
 function t = build_targets()
   loader = {'loaders/interface.cpp', 'loaders/mex_result.cpp', 'loaders/getdata_common.cpp', ...
             'loaders/mexversion.cpp'};
   psibin = {'loaders/getpsibindata.cpp', 'loaders/reader_file.cpp', 'loaders/vms_records.cpp', ...
             'loaders/psibinheader.cpp'};
   minuit = strcat('minuit/', {'minuit_api.cpp', 'mnio.cpp', 'fformat.cpp', 'mnparams.cpp', ...
-                              'mnlinalg.cpp', 'mnmigrad.cpp', 'mnsimplex.cpp', 'mnextra.cpp', ...
-                              'mnminos.cpp', 'mnprint.cpp', 'mncommand.cpp', 'mninteractive.cpp'});
+                              'mnlinalg.cpp', 'mnmigrad.cpp', 'mnsimplex.cpp', 'mnsearch.cpp', ...
+                              'mnscan.cpp', 'mnminos.cpp', 'mnprint.cpp', 'mncommand.cpp', ...
+                              'mninteractive.cpp'});
   fit = strcat('fit/', {'fitgate.cpp', 'intrac.cpp', 'WrapIO_Matlab.cpp', 'doflush.cpp', ...
                         'getcmd.cpp', 'fitargs.cpp', 'iobuffer.cpp'});
-  t = struct('name', {}, 'kind', {}, 'sources', {}, 'needs', {}, 'help', {});
+  t = struct('name', {}, 'kind', {}, 'sources', {}, 'needs', {}, 'help', {}, 'module', {});
   t(end + 1) = module_target('bingrab', [loader, {'loaders/psidef.cpp'}, psibin], {});
   t(end + 1) = module_target('rawgrab', [loader, {'loaders/mcsdef.cpp', 'loaders/getisisdata.cpp', ...
                                            'loaders/reader_file.cpp', 'loaders/vms_records.cpp'}], {});
-  t(end + 1) = module_target('nexgrab', [loader, {'loaders/nxsdef.cpp', 'loaders/getnexusdata.cpp'}], ...
-                      {'nexus'});
+  % nexgrab runs libNeXus only in its reader program, beside the module.
+  t(end + 1) = module_target('nexgrab', [loader, strcat('loaders/', {'nxsdef.cpp', ...
+                                         'nexus_isolated.cpp', 'nexus_reply.cpp'})], {'dl'});
+  t(end + 1) = program_target('nexgrab_reader', strcat('loaders/', {'nexgrab_reader.cpp', ...
+                              'nexus_server.cpp', 'nexus_reply.cpp', 'getnexusdata.cpp', ...
+                              'getdata_common.cpp', 'psibinheader.cpp', 'printed_text.cpp'}), ...
+                              {'nexus', 'mex_headers'}, 'nexgrab');
   t(end + 1) = module_target('tdgrab', [{'runfile/tdgrab.cpp', 'runfile/MuSR_td_PSI_bin.cpp', ...
                                   'loaders/mex_result.cpp', 'loaders/getdata_common.cpp', ...
                                   'loaders/mexversion.cpp'}, ...
@@ -89,11 +92,13 @@ function e = module_target(name, sources, needs)
   folders = struct('bingrab', 'loaders', 'rawgrab', 'loaders', 'nexgrab', 'loaders', ...
                    'tdgrab', 'runfile', 'fitgate', 'fit');
   e = struct('name', name, 'kind', 'module', 'sources', {sources}, 'needs', {needs}, ...
-             'help', [folders.(name) '/' name '.m']);
+             'help', [folders.(name) '/' name '.m'], 'module', name);
 end
 
-function e = program_target(name, sources, needs)
-  e = struct('name', name, 'kind', 'program', 'sources', {sources}, 'needs', {needs}, 'help', '');
+% A program that module runs: built with it, beside it.
+function e = program_target(name, sources, needs, module)
+  e = struct('name', name, 'kind', 'program', 'sources', {sources}, 'needs', {needs}, ...
+             'help', '', 'module', module);
 end
 
 function opts = parse_options(args)
@@ -111,6 +116,26 @@ function opts = parse_options(args)
   end
   if ischar(opts.modules)
     opts.modules = {opts.modules};
+  end
+end
+
+% The flags of what a target needs: libNeXus and HDF5, the dynamic loader's library, the MEX
+% headers (for a program whose code prints through mexPrintf, which it defines itself).
+function flags = needed_flags(needs, opts)
+  flags = {};
+  if any(strcmp(needs, 'nexus'))
+    flags = [flags, nexus_flags(opts)];
+  end
+  if any(strcmp(needs, 'dl')) && isunix() && ~ismac()
+    flags = [flags, {'-ldl'}];
+  end
+  if any(strcmp(needs, 'mex_headers'))
+    if is_octave()
+      octinclude = strtrim(mkoctfile('-p', 'OCTINCLUDEDIR'));
+      flags = [flags, {['-I' octinclude], ['-I' fileparts(octinclude)]}];
+    else
+      flags = [flags, {['-I' fullfile(matlabroot(), 'extern', 'include')]}];
+    end
   end
 end
 

@@ -617,6 +617,10 @@ int decode_date(const char* text, char* date, char* time) {
   return 0;
 }
 
+int nexus_last_area() { return last_area; }
+
+void set_nexus_last_area(int area) { last_area = area == 1 ? 1 : 0; }
+
 int getnexusdata(const char* filename, char* head, HistoInfo* info, CountStore* store) {
   NXMSetError(nullptr, quiet_nexus_error);
   struct stat status;

@@ -14,6 +14,11 @@ int getnexusdata(const char* filename, char* head, HistoInfo* info, CountStore* 
 // longer than 8 characters (the date is written then, the time not).
 int decode_date(const char* text, char* date, char* time);
 
+// The layout that the next read probes first (0 EMU/MUSR, 1 RIKEN): the one whose key matched
+// last. Whoever runs the reader in a process of its own carries it over from one read to the next.
+int nexus_last_area();
+void set_nexus_last_area(int area);
+
 // Names of the data sets in "run" that tell the layouts apart: EMU/MUSR first, then RIKEN.
 extern const char* const area_switch_key[2];
 

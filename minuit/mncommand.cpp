@@ -11,23 +11,169 @@ namespace mn {
 
 namespace {
 
-// Table order decides: the first entry whose first three letters match is taken.
-const char* const kCommands[] = {
-    "MINIMIZE  ", "SEEK      ", "SIMPLEX   ", "MIGRAD    ", "MINOS     ", "SET xxx   ",
-    "SHOW xxx  ", "TOP of pag", "FIX       ", "RESTORE   ", "RELEASE   ", "SCAN      ",
-    "CONTOUR   ", "HESSE     ", "SAVE      ", "IMPROVE   ", "CALL fcn  ", "STANDARD  ",
-    "END       ", "EXIT      ", "RETURN    ", "CLEAR     ", "HELP      ", "MNCONTOUR ",
-    "STOP      ", "JUMP      ", "          ", "COVARIANCE", "PRINTOUT  ", "GRADIENT  ",
-    "MATOUT    ", "ERROR DEF ", "LIMITS    ", "PUNCH     "};
-constexpr int kNumCommands = sizeof kCommands / sizeof kCommands[0];
+// The commands, and the second words of SET and SHOW. A row is found by its first three
+// letters, the first matching row in table order; it is dispatched by its name, not its row.
+enum class CommandId {
+  kMinimize,
+  kSeek,
+  kSimplex,
+  kMigrad,
+  kMinos,
+  kSet,
+  kShow,
+  kTopOfPage,
+  kFix,
+  kRestore,
+  kRelease,
+  kScan,
+  kContour,
+  kHesse,
+  kSave,
+  kImprove,
+  kCallFcn,
+  kStandard,
+  kEnd,
+  kExit,
+  kReturn,
+  kClear,
+  kHelp,
+  kMnContour,
+  kStop,
+  kJump,
+  kBlank,
+  // Obsolete: answered with the command to use instead (kObsolete), then done as that one.
+  kCovariance,
+  kPrintout,
+  kGradient,
+  kMatout,
+  kErrorDef,
+  kLimits,
+  kPunch,
+  kCount
+};
 
-const char* const kSetWords[] = {
-    "FCN value ", "PARameters", "LIMits    ", "COVariance", "CORrelatio", "PRInt levl",
-    "NOGradient", "GRAdient  ", "ERRor def ", "INPut file", "WIDth page", "LINes page",
-    "NOWarnings", "WARnings  ", "RANdom gen", "TITle     ", "STRategy  ", "EIGenvalue",
-    "PAGe throw", "MINos errs", "EPSmachine", "OUTputfile", "BATch     ", "INTeractiv",
-    "VERsion   ", "reserve   ", "NODebug   ", "DEBug     ", "SHOw      ", "SET       "};
-constexpr int kNumSetWords = sizeof kSetWords / sizeof kSetWords[0];
+struct CommandEntry {
+  const char* name;  // 10 characters
+  CommandId id;
+};
+
+constexpr CommandEntry kCommands[] = {
+    {"MINIMIZE  ", CommandId::kMinimize}, {"SEEK      ", CommandId::kSeek},
+    {"SIMPLEX   ", CommandId::kSimplex},  {"MIGRAD    ", CommandId::kMigrad},
+    {"MINOS     ", CommandId::kMinos},    {"SET xxx   ", CommandId::kSet},
+    {"SHOW xxx  ", CommandId::kShow},     {"TOP of pag", CommandId::kTopOfPage},
+    {"FIX       ", CommandId::kFix},      {"RESTORE   ", CommandId::kRestore},
+    {"RELEASE   ", CommandId::kRelease},  {"SCAN      ", CommandId::kScan},
+    {"CONTOUR   ", CommandId::kContour},  {"HESSE     ", CommandId::kHesse},
+    {"SAVE      ", CommandId::kSave},     {"IMPROVE   ", CommandId::kImprove},
+    {"CALL fcn  ", CommandId::kCallFcn},  {"STANDARD  ", CommandId::kStandard},
+    {"END       ", CommandId::kEnd},      {"EXIT      ", CommandId::kExit},
+    {"RETURN    ", CommandId::kReturn},   {"CLEAR     ", CommandId::kClear},
+    {"HELP      ", CommandId::kHelp},     {"MNCONTOUR ", CommandId::kMnContour},
+    {"STOP      ", CommandId::kStop},     {"JUMP      ", CommandId::kJump},
+    {"          ", CommandId::kBlank},    {"COVARIANCE", CommandId::kCovariance},
+    {"PRINTOUT  ", CommandId::kPrintout}, {"GRADIENT  ", CommandId::kGradient},
+    {"MATOUT    ", CommandId::kMatout},   {"ERROR DEF ", CommandId::kErrorDef},
+    {"LIMITS    ", CommandId::kLimits},   {"PUNCH     ", CommandId::kPunch}};
+
+enum class SetWord {
+  kFcnValue,
+  kParameters,
+  kLimits,
+  kCovariance,
+  kCorrelations,
+  kPrint,
+  kNoGradient,
+  kGradient,
+  kErrorDef,
+  kInput,
+  kWidth,
+  kLines,
+  kNoWarnings,
+  kWarnings,
+  kRandom,
+  kTitle,
+  kStrategy,
+  kEigenvalues,
+  kPageThrow,
+  kMinos,
+  kEpsMachine,
+  kOutputFile,
+  kBatch,
+  kInteractive,
+  kVersion,
+  kReserve,
+  kNoDebug,
+  kDebug,
+  kShow,
+  kSet,
+  kCount,
+  kNone = kCount  // no second word, or none of the table
+};
+
+struct SetWordEntry {
+  const char* name;  // 10 characters
+  SetWord id;
+  bool in_show_all;  // listed, in table order, after an unknown SHOW word
+};
+
+constexpr SetWordEntry kSetWords[] = {
+    {"FCN value ", SetWord::kFcnValue, true},     {"PARameters", SetWord::kParameters, true},
+    {"LIMits    ", SetWord::kLimits, true},       {"COVariance", SetWord::kCovariance, true},
+    {"CORrelatio", SetWord::kCorrelations, true}, {"PRInt levl", SetWord::kPrint, true},
+    {"NOGradient", SetWord::kNoGradient, true},   {"GRAdient  ", SetWord::kGradient, true},
+    {"ERRor def ", SetWord::kErrorDef, true},     {"INPut file", SetWord::kInput, true},
+    {"WIDth page", SetWord::kWidth, true},        {"LINes page", SetWord::kLines, true},
+    {"NOWarnings", SetWord::kNoWarnings, true},   {"WARnings  ", SetWord::kWarnings, true},
+    {"RANdom gen", SetWord::kRandom, true},       {"TITle     ", SetWord::kTitle, true},
+    {"STRategy  ", SetWord::kStrategy, true},     {"EIGenvalue", SetWord::kEigenvalues, true},
+    {"PAGe throw", SetWord::kPageThrow, true},    {"MINos errs", SetWord::kMinos, true},
+    {"EPSmachine", SetWord::kEpsMachine, true},   {"OUTputfile", SetWord::kOutputFile, true},
+    {"BATch     ", SetWord::kBatch, true},        {"INTeractiv", SetWord::kInteractive, true},
+    {"VERsion   ", SetWord::kVersion, true},      {"reserve   ", SetWord::kReserve, true},
+    {"NODebug   ", SetWord::kNoDebug, false},     {"DEBug     ", SetWord::kDebug, false},
+    {"SHOw      ", SetWord::kShow, false},        {"SET       ", SetWord::kSet, false}};
+
+// Every name of the enumeration in its table exactly once, and names of ten characters: a row
+// added to a table without its name, or a name without its row, does not build.
+template <typename Entry, size_t N, typename Id>
+constexpr bool names_each_id_once(const Entry (&table)[N], Id count) {
+  if (N != static_cast<size_t>(count)) return false;
+  for (size_t id = 0; id < N; ++id) {
+    int seen = 0;
+    for (const Entry& e : table) seen += static_cast<size_t>(e.id) == id;
+    if (seen != 1) return false;
+  }
+  for (const Entry& e : table) {
+    size_t len = 0;
+    while (e.name[len] != 0) ++len;
+    if (len != 10) return false;
+  }
+  return true;
+}
+static_assert(names_each_id_once(kCommands, CommandId::kCount), "kCommands and CommandId differ");
+static_assert(names_each_id_once(kSetWords, SetWord::kCount), "kSetWords and SetWord differ");
+
+// An obsolete command: the message names the command to use, which is then done.
+struct Obsolete {
+  CommandId id;
+  const char* use;
+  CommandId by;  // kShow, kSet or kSave
+  SetWord word;
+};
+
+constexpr Obsolete kObsolete[] = {
+    {CommandId::kCovariance, "SHOW COVARIANCE", CommandId::kShow, SetWord::kCovariance},
+    {CommandId::kPrintout, "SET PRINTOUT", CommandId::kSet, SetWord::kPrint},
+    {CommandId::kGradient, "SET GRADIENT", CommandId::kSet, SetWord::kGradient},
+    {CommandId::kMatout, "SHOW COVARIANCE", CommandId::kShow, SetWord::kCovariance},
+    {CommandId::kErrorDef, "SET ERRDEF", CommandId::kSet, SetWord::kErrorDef},
+    {CommandId::kLimits, "SET LIMITS", CommandId::kSet, SetWord::kLimits},
+    {CommandId::kPunch, "SAVE", CommandId::kSave, SetWord::kNone}};
+static_assert(sizeof kObsolete / sizeof kObsolete[0] ==
+                  static_cast<size_t>(CommandId::kCount) -
+                      static_cast<size_t>(CommandId::kCovariance),
+              "one row per obsolete command");
 
 const char* const kStrategies[3] = {" 0 (MINIMIZE THE NUMBER OF CALLS TO FUNCTION)",
                                     " 1 (TRY TO BALANCE SPEED AGAINST RELIABILITY)",
@@ -48,9 +194,10 @@ bool same3(const std::string& a, size_t at, const char* entry) {
   return std::strncmp(a.c_str() + at, entry, 3) == 0;
 }
 
+// A command's integer argument: saturates at +-2e9; NaN counts as -2e9, below every valid
+// number, so that it is refused as a parameter number and clamped like one too low.
 int to_int(double v) {
-  if (!(v > -2.0e9 && v < 2.0e9)) return v > 0 ? 2000000000 : -2000000000;  // NaN too
-  return static_cast<int>(v);
+  return static_cast<int>(truncate_to_long(v, kIntegerLimit, -kIntegerLimit));
 }
 
 long call_limit_default(const State& s) {
@@ -74,36 +221,35 @@ void echo_command(const State& s, const std::string& cword, const double* args, 
 }
 
 // SHOW and SET share one table; the second word starts after the first blank.
-int subcommand_index(const std::string& cword, size_t* at) {
+SetWord find_set_word(const std::string& cword) {
   size_t p = cword.find(' ');
-  if (p == std::string::npos) return -1;
+  if (p == std::string::npos) return SetWord::kNone;
   while (p < cword.size() && cword[p] == ' ') ++p;
-  *at = p;
-  if (p >= cword.size()) return -1;
-  for (int i = 0; i < kNumSetWords; ++i)
-    if (same3(cword, p, kSetWords[i])) return i;
-  return -1;
+  if (p >= cword.size()) return SetWord::kNone;
+  for (const SetWordEntry& e : kSetWords)
+    if (same3(cword, p, e.name)) return e.id;
+  return SetWord::kNone;
 }
 
-void show(State& s, const Fcn& f, int which) {
+void show(State& s, const Fcn& f, SetWord which) {
   switch (which) {
-    case 0:
+    case SetWord::kFcnValue:
       if (s.amin == kUndefined) first_call(s, f);
       print_status(s, 0);
       break;
-    case 1:
+    case SetWord::kParameters:
       print_status(s, 5);
       break;
-    case 2:
+    case SetWord::kLimits:
       print_status(s, 1);
       break;
-    case 3:
+    case SetWord::kCovariance:
       print_matrix(s, 1);
       break;
-    case 4:
+    case SetWord::kCorrelations:
       print_matrix(s, 0);
       break;
-    case 5:
+    case SetWord::kPrint:
       out(s, " ALLOWED PRINT LEVELS ARE:");
       out(s, "                           -1: NO OUTPUT EXCEPT FROM \"SHOW\"");
       out(s, "                            0: REDUCED OUTPUT");
@@ -113,50 +259,50 @@ void show(State& s, const Fcn& f, int which) {
       out(s, "");
       out(s, " CURRENT PRINTOUT LEVEL IS" + fi(3, s.print_level));
       break;
-    case 6:
-    case 7:
+    case SetWord::kNoGradient:
+    case SetWord::kGradient:
       if (s.user_gradient)
         out(s, " *** USER-CALCULATED DERIVATIVES (GRADIENT) WILL BE USED.");
       else
         out(s, " NOGRAD IS SET.  DERIVATIVES NOT COMPUTED IN FCN.");
       break;
-    case 8:
+    case SetWord::kErrorDef:
       out(s, " ERRORS CORRESPOND TO FUNCTION CHANGE OF" + fg(13, 5, s.up));
       break;
-    case 9:
+    case SetWord::kInput:
       out(s, " INPUT NOW BEING READ ON UNIT" + fi(4, s.isysrd));
       break;
-    case 10:
+    case SetWord::kWidth:
       out(s, "          PAGE WIDTH IS SET TO" + fi(4, s.page_width) + " COLUMNS");
       break;
-    case 11:
+    case SetWord::kLines:
       out(s, "          PAGE LENGTH IS SET TO" + fi(4, s.page_lines) + " LINES");
       break;
-    case 12:
-    case 13:
+    case SetWord::kNoWarnings:
+    case SetWord::kWarnings:
       out(s, s.warnings ? " MINUIT WARNING MESSAGES ARE PRINTED."
                         : " MINUIT WARNING MESSAGES ARE SUPPRESSED.");
       break;
-    case 14:
+    case SetWord::kRandom:
       out(s, " MINUIT RANDOM NUMBER SEED IS CURRENTLY=" + fi(12, s.seed));
       break;
-    case 15:
+    case SetWord::kTitle:
       out(s, " TITLE OF CURRENT TASK IS:" + s.title);
       break;
-    case 16:
+    case SetWord::kStrategy:
       out(s, " ALLOWED STRATEGIES ARE:");
       for (const char* t : kStrategies) out(s, std::string(20, ' ') + t);
       out(s, " NOW USING STRATEGY " + std::string(kStrategies[std::clamp(s.istrat, 0, 2)]));
       out(s, "");
       break;
-    case 17:
+    case SetWord::kEigenvalues:
       print_eigenvalues(s);
       break;
-    case 18:
+    case SetWord::kPageThrow:
       out(s, " PAGE THROW CARRIAGE CONTROL =" + fi(3, s.new_page));
       if (s.new_page == 0) out(s, " NO PAGE THROWS IN MINUIT OUTPUT");
       break;
-    case 19: {
+    case SetWord::kMinos: {
       bool any = false;
       for (int i = 0; i < s.npar(); ++i)
         if (s.par[s.ext[i]].eplus != 0 || s.par[s.ext[i]].eminus != 0) any = true;
@@ -166,22 +312,22 @@ void show(State& s, const Fcn& f, int which) {
         out(s, "       THERE ARE NO MINOS ERRORS TO SHOW.");
       break;
     }
-    case 20:
+    case SetWord::kEpsMachine:
       out(s, " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + fe(10, 3, s.epsmac));
       break;
-    case 21:
+    case SetWord::kOutputFile:
       out(s, "  MINUIT PRIMARY OUTPUT TO UNIT" + fi(3, s.isyswr));
       break;
-    case 22:
-    case 23:
+    case SetWord::kBatch:
+    case SetWord::kInteractive:
       out(s, s.interactive ? " THIS IS MINUIT IN INTERACTIVE MODE."
                            : " THIS IS MINUIT IN BATCH MODE.");
       break;
-    case 24:
+    case SetWord::kVersion:
       out(s, " THIS IS MINUIT VERSION:" + std::string(kVersion));
       break;
-    case 26:
-    case 27:
+    case SetWord::kNoDebug:
+    case SetWord::kDebug:
       out(s, s.debug ? " DEBUG OPTION IS ON." : " DEBUG OPTION IS OFF.");
       break;
     default:
@@ -191,10 +337,10 @@ void show(State& s, const Fcn& f, int which) {
 
 int set_limits(State& s, const double* w, int nargs);
 
-void set_command(State& s, const Fcn& f, int which, int nargs) {
+void set_command(State& s, const Fcn& f, SetWord which, int nargs) {
   const std::vector<double>& w = s.word7;
   switch (which) {
-    case 1: {  // PARameter
+    case SetWord::kParameters: {  // PARameter
       const int k = to_int(w[0]) - 1;
       if (k < 0 || k >= s.nu || s.par[k].kind == kUndefinedPar) {
         out(s, " UNDEFINED PARAMETER NUMBER.  IGNORED.");
@@ -210,16 +356,16 @@ void set_command(State& s, const Fcn& f, int which, int nargs) {
       s.status = "NEW VALUES";
       return;
     }
-    case 2:
+    case SetWord::kLimits:
       set_limits(s, w.data(), nargs);
       return;
-    case 5:
+    case SetWord::kPrint:
       s.print_level = std::clamp(to_int(w[0]), -1, 3);
       return;
-    case 6:
+    case SetWord::kNoGradient:
       s.user_gradient = false;
       return;
-    case 7:
+    case SetWord::kGradient:
       s.user_gradient = true;
       s.check_gradient = to_int(w[0]) != 1;
       if (s.check_gradient && s.npar() > 0) {
@@ -255,7 +401,7 @@ void set_command(State& s, const Fcn& f, int which, int nargs) {
         }
       }
       return;
-    case 8: {
+    case SetWord::kErrorDef: {
       double newup = w[0];
       if (!(newup > 0) || !std::isfinite(newup)) newup = 1.0;
       if (newup != s.up) {
@@ -266,53 +412,53 @@ void set_command(State& s, const Fcn& f, int which, int nargs) {
       }
       return;
     }
-    case 10:
+    case SetWord::kWidth:
       if (to_int(w[0]) >= 50)
         s.page_width = to_int(w[0]);
       else
         out(s, " PAGE WIDTH MUST BE AT LEAST 50.  IGNORED.");
       return;
-    case 11:
+    case SetWord::kLines:
       s.page_lines = std::max(to_int(w[0]), 0);
       return;
-    case 12:
+    case SetWord::kNoWarnings:
       s.warnings = false;
       return;
-    case 13:
+    case SetWord::kWarnings:
       s.warnings = true;
       return;
-    case 14:
+    case SetWord::kRandom:
       s.seed = to_int(w[0]) > 0 ? to_int(w[0]) : 54217137;
       return;
-    case 16: {
+    case SetWord::kStrategy: {
       const int st = to_int(w[0]);
       s.istrat = std::clamp(st, 0, 2);
-      if (s.print_level > 0) show(s, f, 16);
+      if (s.print_level > 0) show(s, f, SetWord::kStrategy);
       return;
     }
-    case 18:
+    case SetWord::kPageThrow:
       s.new_page = to_int(w[0]);
       return;
-    case 20:
+    case SetWord::kEpsMachine:
       if (w[0] > 0 && w[0] < 0.1) {
         s.epsmac = w[0];
         s.epsma2 = 2.0 * std::sqrt(s.epsmac);
       }
-      show(s, f, 20);
+      show(s, f, SetWord::kEpsMachine);
       return;
-    case 21:
+    case SetWord::kOutputFile:
       s.isyswr = to_int(w[0]) > 0 ? to_int(w[0]) : s.isyswr;
       return;
-    case 22:
+    case SetWord::kBatch:
       s.interactive = false;
       return;
-    case 23:
+    case SetWord::kInteractive:
       s.interactive = true;
       return;
-    case 26:
+    case SetWord::kNoDebug:
       s.debug = false;
       return;
-    case 27:
+    case SetWord::kDebug:
       s.debug = true;
       return;
     default:
@@ -455,6 +601,30 @@ void save(State& s) {
 
 void help(State& s, const std::string& topic);
 
+// The first row whose first three letters match; "MINO" selects MINOS before MINIMIZE.
+const CommandEntry* find_command(const std::string& cword) {
+  if (cword.compare(0, 4, "MINO") == 0)
+    for (const CommandEntry& e : kCommands)
+      if (e.id == CommandId::kMinos) return &e;
+  for (const CommandEntry& e : kCommands)
+    if (same3(cword, 0, e.name)) return &e;
+  return nullptr;
+}
+
+void obsolete_command(State& s, const Fcn& f, CommandId id, const std::string& cword, int nargs) {
+  for (const Obsolete& o : kObsolete) {
+    if (o.id != id) continue;
+    out(s, " OBSOLETE COMMAND:" + cword + "   PLEASE USE " + o.use);
+    if (o.by == CommandId::kSet)
+      set_command(s, f, o.word, nargs);
+    else if (o.by == CommandId::kShow)
+      show(s, f, o.word);
+    else
+      save(s);
+    return;
+  }
+}
+
 }  // namespace
 
 int execute(State& s, const Fcn& f, const std::string& command, const double* args, int nargs) {
@@ -475,32 +645,28 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
   s.new_minimum = false;
   s.header_due = true;
   s.call_limit = false;
-  int found = -1;
-  for (int i = 0; i < kNumCommands; ++i)
-    if (same3(cword, 0, kCommands[i])) {
-      found = i;
-      break;
-    }
-  if (found < 0) {
+  const CommandEntry* found = find_command(cword);
+  if (found == nullptr) {
     out(s, std::string(11, ' ') + "UNKNOWN COMMAND IGNORED:" + command.substr(0, 20));
     return 3;
   }
-  if (cword.compare(0, 4, "MINO") == 0) found = 4;
-  if (found != 5 && found != 6 && found != 7 && found != 22) {
-    s.from = pad_right(kCommands[found], 8);
+  const CommandId id = found->id;
+  if (id != CommandId::kSet && id != CommandId::kShow && id != CommandId::kTopOfPage &&
+      id != CommandId::kHelp) {
+    s.from = pad_right(found->name, 8);
     s.nfcnfr = s.nfcn;
   }
   int ierflg = 0;
-  switch (found) {
-    case 0:    // MINIMIZE
-    case 3: {  // MIGRAD
+  switch (id) {
+    case CommandId::kMinimize:
+    case CommandId::kMigrad: {
       long nf = s.nfcn;
       s.apsi = s.epsi;
       migrad(s, f);
       update_errors(s);
       if (s.converged >= 1) break;
       ierflg = 4;
-      if (s.call_limit || found == 3) break;
+      if (s.call_limit || id == CommandId::kMigrad) break;
       s.nfcnmx += nf - s.nfcn;
       nf = s.nfcn;
       simplex(s, f);
@@ -511,14 +677,14 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       update_errors(s);
       break;
     }
-    case 1:
+    case CommandId::kSeek:
       seek(s, f);
       break;
-    case 2:
+    case CommandId::kSimplex:
       simplex(s, f);
       if (s.converged < 1) ierflg = 4;
       break;
-    case 4: {  // MINOS
+    case CommandId::kMinos: {
       const long nsuper = s.nfcn + 2L * (s.npar() + 1) * s.nfcnmx;
       s.epsi = 0.1 * s.up;
       for (;;) {
@@ -538,35 +704,37 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       }
       break;
     }
-    case 5:
-    case 6: {  // SET, SHOW
-      size_t at = 0;
-      const int which = subcommand_index(cword, &at);
-      if (which < 0) {
-        out(s, " " + cword + ": UNKNOWN " + (found == 5 ? "SET" : "SHOW") + " SUBCOMMAND IGNORED.");
-        if (found == 6) {
+    case CommandId::kSet:
+    case CommandId::kShow: {
+      const bool is_show = id == CommandId::kShow;
+      const SetWord which = find_set_word(cword);
+      if (which == SetWord::kNone) {
+        out(s, " " + cword + ": UNKNOWN " + (is_show ? "SHOW" : "SET") + " SUBCOMMAND IGNORED.");
+        if (is_show) {
           out(s, " SHOW ALL ALLOWED SUBCOMMANDS:");
-          for (int i = 0; i < 26; ++i) show(s, f, i);
+          for (const SetWordEntry& e : kSetWords)
+            if (e.in_show_all) show(s, f, e.id);
         }
         break;
       }
-      if (found == 6) {
+      if (is_show) {
         show(s, f, which);
         break;
       }
-      if (which == 3 || which == 9 || which == 15) {
+      // SET TITLE, INPUT and COVARIANCE belong to the interactive loop.
+      if (which == SetWord::kCovariance || which == SetWord::kInput || which == SetWord::kTitle) {
         out(s, " ABOVE COMMAND IS ILLEGAL.   IGNORED");
         break;
       }
       set_command(s, f, which, nargs);
       break;
     }
-    case 7:
+    case CommandId::kTopOfPage:
       write_line(s.isyswr, "1");
       break;
-    case 8:
-    case 10: {  // FIX, RELEASE
-      const bool to_fix = found == 8;
+    case CommandId::kFix:
+    case CommandId::kRelease: {
+      const bool to_fix = id == CommandId::kFix;
       bool freed = false, fixed = false;
       if (nargs == 0) {
         out(s, cword + ":  NO PARAMETERS REQUESTED ");
@@ -614,7 +782,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       if (s.print_level > 1) print_status(s, 5);
       break;
     }
-    case 9: {  // RESTORE
+    case CommandId::kRestore: {
       const int it = to_int(s.word7[0]);
       if (it > 1 || it < 0) {
         out(s, " IGNORED.  UNKNOWN ARGUMENT:" + fi(4, it));
@@ -631,7 +799,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       }
       break;
     }
-    case 11: {  // SCAN
+    case CommandId::kScan: {
       const int iext = to_int(s.word7[0]);
       if (iext > 0 && (iext > s.nu || s.par[iext - 1].internal < 0)) {
         out(s, " PARAMETER" + fi(4, iext) + " NOT VARIABLE.");
@@ -641,7 +809,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       scan(s, f);
       break;
     }
-    case 12: {  // CONTOUR
+    case CommandId::kContour: {
       int ke1 = to_int(s.word7[0]), ke2 = to_int(s.word7[1]);
       if (ke1 == 0) {
         if (s.npar() == 2) {
@@ -657,16 +825,16 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       if (contour_plot(s, f, ke1, ke2) > 0) ierflg = 3;
       break;
     }
-    case 13:  // HESSE
+    case CommandId::kHesse:
       hesse(s, f);
       update_errors(s);
       if (s.print_level >= 0) print_status(s, 2);
       if (s.print_level >= 1) print_matrix(s, 1);
       break;
-    case 14:
+    case CommandId::kSave:
       save(s);
       break;
-    case 15: {  // IMPROVE
+    case CommandId::kImprove: {
       ensure_covariance(s, f, "IMPROVE");
       improve(s, f);
       if (s.new_minimum) {
@@ -679,7 +847,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       }
       break;
     }
-    case 16: {  // CALL FCN
+    case CommandId::kCallFcn: {
       const int iflag = to_int(s.word7[0]);
       double fv = call_fcn(s, f, s.npar() > 0 ? s.x.data() : nullptr, iflag);
       if (s.npar() == 0) {
@@ -689,12 +857,12 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       if (iflag > 5) reset(s, 1);
       break;
     }
-    case 17:  // STANDARD: the user routine STAND does nothing here
+    case CommandId::kStandard:  // the user routine STAND does nothing here
       break;
-    case 18:
-    case 19:
-    case 20:
-    case 24: {  // END, EXIT, RETURN, STOP
+    case CommandId::kEnd:
+    case CommandId::kExit:
+    case CommandId::kReturn:
+    case CommandId::kStop: {
       const int it = to_int(s.word7[0]);
       if (s.fval3 != s.amin && it == 0) {
         if (s.print_level >= 0) out(s, " CALL TO USER FUNCTION WITH IFLAG = 3");
@@ -706,11 +874,11 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       if (cword.compare(0, 3, "RET") == 0) ierflg = 12;
       break;
     }
-    case 21:
+    case CommandId::kClear:
       clear(s);
       if (s.print_level >= 1) out(s, " MINUIT MEMORY CLEARED. NO PARAMETERS NOW DEFINED.");
       break;
-    case 22: {  // HELP
+    case CommandId::kHelp: {
       size_t p = cword.find(' ');
       std::string topic = "*";
       if (p != std::string::npos) {
@@ -720,7 +888,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       help(s, topic);
       break;
     }
-    case 23: {  // MNCONTOUR
+    case CommandId::kMnContour: {
       s.epsi = 0.05 * s.up;
       int ke1 = to_int(s.word7[0]), ke2 = to_int(s.word7[1]);
       if (ke1 == 0 && s.npar() == 2) {
@@ -737,7 +905,7 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       if (got == -1) ierflg = 3;
       break;
     }
-    case 25: {  // JUMP
+    case CommandId::kJump: {
       double step = s.word7[0];
       if (!(step > 0)) step = 2.0;
       for (int i = 0; i < s.npar(); ++i)
@@ -747,27 +915,20 @@ int execute(State& s, const Fcn& f, const std::string& command, const double* ar
       reset(s, 0);
       break;
     }
-    case 26:  // blank
+    case CommandId::kBlank:
       out(s, " BLANK COMMAND IGNORED.");
       ierflg = 1;
       break;
-    default:  // obsolete commands
-      out(s, " OBSOLETE COMMAND:" + cword + "   PLEASE USE " +
-                 (found == 27   ? "SHOW COVARIANCE"
-                  : found == 28 ? "SET PRINTOUT"
-                  : found == 29 ? "SET GRADIENT"
-                  : found == 30 ? "SHOW COVARIANCE"
-                  : found == 31 ? "SET ERRDEF"
-                  : found == 32 ? "SET LIMITS"
-                                : "SAVE"));
-      if (found == 28 || found == 29 || found == 31 || found == 32) {
-        static const int kSetOf[] = {0, 5, 7, 0, 8, 2};
-        set_command(s, f, kSetOf[found - 27], nargs);
-      } else if (found == 27 || found == 30) {
-        print_matrix(s, 1);
-      } else if (found == 33) {
-        save(s);
-      }
+    case CommandId::kCovariance:
+    case CommandId::kPrintout:
+    case CommandId::kGradient:
+    case CommandId::kMatout:
+    case CommandId::kErrorDef:
+    case CommandId::kLimits:
+    case CommandId::kPunch:
+      obsolete_command(s, f, id, cword, nargs);
+      break;
+    case CommandId::kCount:
       break;
   }
   return ierflg;

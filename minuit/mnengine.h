@@ -1,4 +1,4 @@
-// The engine's algorithms and printers, as functions over the state.
+// The engine's algorithms and printers, as functions over the state; each group names its file.
 #ifndef MUSR_MINUIT_MNENGINE_H
 #define MUSR_MINUIT_MNENGINE_H
 
@@ -9,16 +9,24 @@
 
 namespace mn {
 
-// A user's number as an integer, truncated toward zero; saturates instead of overflowing (NaN: 0)
-// so that no argument, however wild, can make the conversion undefined.
-inline long truncate_to_long(double v) {
-  if (v != v) return 0;
-  if (v >= 2.0e9) return 2000000000L;
-  if (v <= -2.0e9) return -2000000000L;
+// The one conversion of a user's number to an integer: truncated toward zero and defined for
+// every double, so that no argument, however wild, can make it undefined. A number at or
+// beyond +-2e9 gives `beyond` with its sign (kIntegerLimit: saturation; 0: as if no number was
+// given); NaN gives `nan`. The defaults saturate and take NaN as 0; the wrappers
+// to_int (mncommand.cpp) and int_or_default keep the other places' outcomes.
+constexpr long kIntegerLimit = 2000000000L;
+inline long truncate_to_long(double v, long beyond = kIntegerLimit, long nan = 0) {
+  if (v != v) return nan;
+  if (v >= 2.0e9) return beyond;
+  if (v <= -2.0e9) return -beyond;
   return static_cast<long>(v);
 }
 
-// Set-up and parameters (mnparams.cpp).
+// An argument whose 0 means its default (points, calls, grid size, "all parameters"): 0 also
+// for a number beyond +-2e9 or NaN.
+inline int int_or_default(double v) { return static_cast<int>(truncate_to_long(v, 0, 0)); }
+
+// Set-up, parameters and function evaluation (mnparams.cpp).
 void initialise(State& s, long ird, long iwr, long isav, bool interactive);
 void reset(State& s, int level);  // level 1 also forgets the minimum
 void clear(State& s);
@@ -66,7 +74,6 @@ struct FitSnapshot {
   }
 };
 
-// Function evaluation.
 double call_fcn(State& s, const Fcn& f, const double* xint, int iflag = 4);
 
 // to_external() for loops of many function calls in which the parameters stay as they are: what
@@ -87,28 +94,53 @@ class ExternalMap {
 };
 double call_fcn(State& s, const Fcn& f, const ExternalMap& map, const double* xint);
 
-// Linear algebra (mnlinalg.cpp).
+// Linear algebra and the errors from the covariance (mnlinalg.cpp).
 bool invert_symmetric(std::vector<double>& a, int n);
 std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n);
 void force_posdef(State& s);
 void update_errors(State& s);  // MNWERR
 void external_covariance(State& s, double* emat, int ndim, bool print);
 
-// Minimisers (mnmigrad.cpp, mnsimplex.cpp).
+// Why a minimiser stopped. Its printed form, the status of the status block, is status_text's.
+enum class Termination {
+  kNotStarted,  // no variable parameter, or no usable function value at the start
+  kConverged,
+  kCallLimit,
+  kFailed,     // restarts used up
+  kNotPosDef,  // the metric stayed not positive-definite after forcing it
+};
+// kNotStarted changes no status; its text is "UNCHANGED ".
+const char* status_text(Termination why);  // in mnprint.cpp
+
+// Minimisers: MIGRAD and HESSE (mnmigrad.cpp).
 void first_call(State& s, const Fcn& f);
+// The common start of MIGRAD and SIMPLEX: a function value at the start point, the status
+// block's "FROM" name (8 characters), and a usable start; otherwise the status block (code)
+// and false.
+bool start_minimiser(State& s, const Fcn& f, const char* from, const char* routine,
+                     int status_code);
 void derivatives(State& s, const Fcn& f);
 void hesse(State& s, const Fcn& f);
-void migrad(State& s, const Fcn& f);
-void simplex(State& s, const Fcn& f);
+Termination migrad(State& s, const Fcn& f);
+// A minimum and an accurate covariance before an error analysis (MINOS, IMPROVE, MNCONTOUR).
 void ensure_covariance(State& s, const Fcn& f, const char* who);
+
+// SIMPLEX (mnsimplex.cpp).
+Termination simplex(State& s, const Fcn& f);
+
+// Searches about the minimum and their random numbers (mnsearch.cpp).
 void improve(State& s, const Fcn& f);
-void minos(State& s, const Fcn& f);
 void seek(State& s, const Fcn& f);
+double random_uniform(State& s);
+
+// MINOS (mnminos.cpp).
+void minos(State& s, const Fcn& f);
+
+// The function along a parameter and in a plane (mnscan.cpp).
 void scan(State& s, const Fcn& f);
 int contour_plot(State& s, const Fcn& f, int ke1, int ke2);
 int contour_points(State& s, const Fcn& f, int ke1, int ke2, int npts, std::vector<double>* xs,
                    std::vector<double>* ys);
-double random_uniform(State& s);
 
 // Printout (mnprint.cpp).
 void out(const State& s, const std::string& line);
@@ -118,7 +150,7 @@ void print_status(State& s, int code);
 void print_matrix(State& s, int code);
 void print_eigenvalues(State& s);
 
-// Commands (mncommand.cpp, mninteractive.cpp).
+// One command (mncommand.cpp) and the interactive loop (mninteractive.cpp).
 int execute(State& s, const Fcn& f, const std::string& command, const double* args, int nargs);
 void command_loop(State& s, const Fcn& f);
 

@@ -1,10 +1,17 @@
 // MIGRAD (Fletcher's switching variable-metric method, Comput. J. 13 (1970) 317) and HESSE.
 //
-// MIGRAD stops when the estimated distance to the minimum, EDM = g'Vg/4 (1 + 3 c), falls below
-// 1e-4 of the tolerance, after a line search finds no improvement while EDM is below 1e-3 of it
-// (or below machine accuracy), or when the call limit is reached; the strategy decides whether
-// HESSE verifies the result. HESSE evaluates the full second-derivative matrix by finite
-// differences with steps aimed at a fixed function change.
+// MIGRAD is one run over named steps: the Newton step -V g / 2, a line search along it, the
+// gradient at the new point, Fletcher's update of the metric V = 2 H^-1, the EDM and the
+// convergence test. It stops
+//  - converged: EDM = g'Vg/4 (1 + 3 c) below 0.1 of the threshold 1e-3 x tolerance, or a line
+//    search finds no improvement while EDM is below the threshold or machine accuracy; the
+//    strategy decides whether HESSE verifies that, and MIGRAD iterates on while HESSE's EDM is
+//    above the threshold;
+//  - at the call limit;
+//  - failed: more restarts than strategy + 1, or a metric still not positive-definite after
+//    forcing it.
+// HESSE evaluates the full second-derivative matrix by finite differences with steps aimed at a
+// fixed function change.
 #include <algorithm>
 #include <cmath>
 
@@ -24,22 +31,50 @@ struct Tolerances {
 const Tolerances kGradient[3] = {{2, 0.5, 0.1}, {3, 0.3, 0.05}, {5, 0.1, 0.02}};
 const Tolerances kHesse[3] = {{3, 0.5, 0.1}, {5, 0.3, 0.05}, {7, 0.1, 0.02}};
 const Tolerances kRefine[3] = {{1, 0.5, 0.1}, {2, 0.3, 0.05}, {6, 0.1, 0.02}};
-constexpr double kLineTolerance = 0.05;
+constexpr double kLineTolerance = 0.05;   // line search: stop within 0.05 lambda
+constexpr double kEdmThreshold = 1.0e-3;  // printed EDM threshold, times the tolerance
+constexpr double kEdmConverged = 0.1;     // converged below this fraction of the threshold
+// Covariance status from its uncertainty c: approximate once c < 0.5, accurate once c < 0.05,
+// approximate again when c > 0.1.
+constexpr double kCovBecomesApproximate = 0.5, kCovBecomesAccurate = 0.05, kCovStopsAccurate = 0.1;
 
 const Tolerances& by_strategy(const Tolerances* table, int strategy) {
   return table[std::clamp(strategy, 0, 2)];
 }
 
-// Symmetric V times a vector.
+// Symmetric V times a vector, two rows at a time (one pass over g for both); each row is still
+// summed in column order.
 void times_v(const State& s, const std::vector<double>& g, std::vector<double>* r) {
   const int n = s.npar();
   r->assign(n, 0.0);
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const double* row0 = &s.v[static_cast<size_t>(i) * n];
+    const double* row1 = row0 + n;
+    double sum0 = 0, sum1 = 0;
+    for (int j = 0; j < n; ++j) {
+      sum0 += row0[j] * g[j];
+      sum1 += row1[j] * g[j];
+    }
+    (*r)[i] = sum0;
+    (*r)[i + 1] = sum1;
+  }
+  if (i < n) {
     const double* row = &s.v[static_cast<size_t>(i) * n];
     double sum = 0;
     for (int j = 0; j < n; ++j) sum += row[j] * g[j];
     (*r)[i] = sum;
   }
+}
+
+// MIGRAD's estimated distance to the minimum, EDM = g'Vg / 4 (1 + 3 c), c the covariance
+// uncertainty; g'Vg / 2 summed as sum_i g_i (V g)_i / 2. vg: work space, left holding V g.
+// (HESSE's EDM is another quantity, g'H^-1 g without the factors, and stays with HESSE.)
+double migrad_edm(const State& s, const std::vector<double>& g, std::vector<double>* vg) {
+  times_v(s, g, vg);
+  double half_gvg = 0;
+  for (int i = 0; i < s.npar(); ++i) half_gvg += g[i] * (*vg)[i] * 0.5;
+  return half_gvg * (0.5 * (1.0 + 3.0 * s.dcovar));
 }
 
 // Exact parabola through three points: c0 + c1 x + c2 x^2, centred for accuracy.
@@ -71,6 +106,17 @@ void first_call(State& s, const Fcn& f) {
   external_to_internal(s);
   s.amin = call_fcn(s, f, s.x.data());
   s.edm = kBigEdm;
+}
+
+bool start_minimiser(State& s, const Fcn& f, const char* from, const char* routine,
+                     int status_code) {
+  if (s.npar() <= 0) return false;
+  if (s.amin == kUndefined) first_call(s, f);
+  s.from = from;
+  s.nfcnfr = s.nfcn;
+  if (sane_start(s, routine)) return true;
+  if (s.print_level >= 0) print_status(s, status_code);
+  return false;
 }
 
 // First derivatives by two-sided differences, refining the step and G2 on the way.
@@ -314,7 +360,11 @@ static void line_search(State& s, const Fcn& f, const std::vector<double>& start
   }
   if (slamin == 0) slamin = s.epsmac;
   slamin *= s.epsma2;
-  std::vector<double> xpq{0.0}, ypq{fstart};
+  std::vector<double> xpq, ypq;  // every point tried: lambda and F
+  xpq.reserve(kMaxPoints + 1);
+  ypq.reserve(kMaxPoints + 1);
+  xpq.push_back(0.0);
+  ypq.push_back(fstart);
   const double f1 = call_fcn(s, f, s.x.data());
   ++npts;
   xpq.push_back(1.0);
@@ -440,287 +490,371 @@ static void line_search(State& s, const Fcn& f, const std::vector<double>& start
   if (fvmin == fstart) warn(s, 'D', "MNLINE", " LINE SEARCH FINDS NO IMPROVEMENT ");
 }
 
-void migrad(State& s, const Fcn& f) {
-  const int n = s.npar();
-  if (n <= 0) return;
-  if (s.amin == kUndefined) first_call(s, f);
-  s.from = "MIGRAD  ";
-  s.nfcnfr = s.nfcn;
-  if (!sane_start(s, "MIGRAD")) {
-    if (s.print_level >= 0) print_status(s, 3);
-    return;
-  }
-  const long nfcnmg = s.nfcn;
-  s.status = "INITIATE  ";
-  const int iswtr = s.print_level - 2 * s.itaur;
-  const long npfn = s.nfcn;
-  int nrstrt = 0, npsdf = 0, lined2 = 0;
-  s.converged = -1;
-  const double rhotol = 1.0e-3 * s.apsi;
-  if (iswtr >= 1)
-    out(s, " START MIGRAD MINIMIZATION.  STRATEGY" + fi(2, s.istrat) +
-               ".  CONVERGENCE WHEN EDM .LT." + fe(9, 2, rhotol));
-  std::vector<double> xxs(n), gs(n), step(n), vg(n), flnu(n), vgrd;
-  enum Stage { kRestart, kGradient, kIterate, kLoop, kNoImprovement, kFailed, kConverged, kDone };
-  Stage stage = (s.istrat < 2 || s.cov_status >= kAccurate) ? kGradient : kRestart;
-  double fs = 0;
-  auto user_gradient_call = [&]() {
-    if (s.user_gradient) call_fcn(s, f, s.x.data(), 2);
-  };
-  while (stage != kDone) {
+namespace {
+
+// One MIGRAD run: where it stands and what it remembers between its steps. x0, g0 and f0 are
+// the point, gradient and function value the current iteration started from.
+class MigradRun {
+ public:
+  MigradRun(State& s, const Fcn& f)
+      : s_(s),
+        f_(f),
+        n_(s.npar()),
+        print_(s.print_level - 2 * s.itaur),
+        nfcn_start_(s.nfcn),
+        rhotol_(kEdmThreshold * s.apsi),
+        x0_(n_),
+        g0_(n_),
+        step_(n_),
+        vgam_(n_),
+        u_(n_) {}
+
+  Termination run();
+
+ private:
+  enum class Stage { kRestart, kStartMetric, kIterate, kDescend, kNoImprovement, kStop };
+
+  Stage restart_from_hesse();
+  Stage start_metric();
+  Stage begin_iterations();
+  Stage descend();
+  Stage no_improvement();
+  Stage stop(Termination why);
+  Stage verify_convergence();
+
+  void gradient();
+  bool negative_g2_line_search();
+  bool newton_step(double* slope);
+  bool measure_change();
+  void update_metric();
+  void update_cov_status();
+
+  State& s_;
+  const Fcn& f_;
+  const int n_;
+  const int print_;  // print level, quieter while MINOS re-minimises
+  const long nfcn_start_;
+  const double rhotol_;  // the printed EDM threshold
+  int restarts_ = 0;
+  bool forced_posdef_ = false;  // the metric was forced positive-definite since the last step
+  int negative_g2_searches_ = 0;
+  Termination end_ = Termination::kFailed;
+  std::vector<double> x0_, g0_, step_, vgam_, u_, vg_, gam_;
+  double f0_ = 0;
+  // Quantities of the last step, for the metric update.
+  double gvg_ = 0, delgam_ = 0, gdgssq_ = 0;
+};
+
+Termination MigradRun::run() {
+  s_.status = "INITIATE  ";
+  s_.converged = -1;
+  if (print_ >= 1)
+    out(s_, " START MIGRAD MINIMIZATION.  STRATEGY" + fi(2, s_.istrat) +
+                ".  CONVERGENCE WHEN EDM .LT." + fe(9, 2, rhotol_));
+  Stage stage =
+      (s_.istrat < 2 || s_.cov_status >= kAccurate) ? Stage::kStartMetric : Stage::kRestart;
+  while (stage != Stage::kStop) {
     switch (stage) {
-      case kRestart:
-        if (nrstrt > s.istrat) {
-          s.status = "FAILED    ";
-          s.converged = -1;
-          stage = kFailed;
-          break;
-        }
-        hesse(s, f);
-        update_errors(s);
-        npsdf = 0;
-        stage = s.cov_status >= kApproximate ? kIterate : kGradient;
+      case Stage::kRestart:
+        stage = restart_from_hesse();
         break;
-      case kGradient: {
-        to_external(s, s.x.data());
-        user_gradient_call();
-        derivatives(s, f);
-        if (s.cov_status >= kApproximate) {
-          stage = kIterate;
-          break;
-        }
-        // Where a second derivative is negative, a line search along the gradient first.
-        bool searched = false;
-        ++lined2;
-        if (lined2 < 2 * n) {
-          for (int i = 0; i < n && !searched; ++i) {
-            if (s.g2[i] > 0) continue;
-            std::fill(step.begin(), step.end(), 0.0);
-            xxs = s.x;
-            step[i] = -std::copysign(s.gstep[i], s.grd[i]);
-            const double gdel = step[i] * s.grd[i];
-            line_search(s, f, xxs, s.amin, step, gdel, kLineTolerance);
-            warn(s, 'D', "MNMIGR", "Negative G2 line search");
-            searched = true;
-          }
-        }
-        if (searched) break;  // gradient again from the new point
-        std::fill(s.v.begin(), s.v.end(), 0.0);
-        for (int i = 0; i < n; ++i) {
-          if (s.g2[i] <= 0) s.g2[i] = 1.0;
-          s.V(i, i) = 2.0 / s.g2[i];
-        }
-        s.dcovar = 1.0;
-        stage = kIterate;
+      case Stage::kStartMetric:
+        stage = start_metric();
         break;
-      }
-      case kIterate: {
-        ++nrstrt;
-        if (nrstrt > s.istrat + 1) {
-          s.status = "FAILED    ";
-          stage = kFailed;
-          break;
-        }
-        fs = s.amin;
-        gs = s.grd;
-        xxs = s.x;
-        s.edm = 0;
-        for (int i = 0; i < n; ++i) {
-          for (int j = 0; j < i; ++j) s.edm += gs[i] * s.V(i, j) * gs[j];
-          s.edm += 0.5 * gs[i] * gs[i] * s.V(i, i);
-        }
-        s.edm *= 0.5 * (1.0 + 3.0 * s.dcovar);
-        if (s.edm < 0) {
-          warn(s, 'W', "MIGRAD", "STARTING MATRIX NOT POS-DEFINITE.");
-          s.cov_status = kNoCov;
-          s.dcovar = 1.0;
-          stage = kGradient;
-          break;
-        }
-        if (s.cov_status == kNoCov) s.edm = kBigEdm;
-        to_external(s, s.x.data());
-        update_errors(s);
-        if (iswtr >= 1) print_status(s, 3);
-        if (iswtr >= 2) print_matrix(s, 0);
-        stage = kLoop;
+      case Stage::kIterate:
+        stage = begin_iterations();
         break;
-      }
-      case kLoop: {
-        int iter = 0;
-        stage = kDone;
-        for (;;) {
-          if (s.nfcn - npfn >= s.nfcnmx) {
-            s.call_limit = true;
-            if (s.print_level >= 0) out(s, " CALL LIMIT EXCEEDED IN MIGRAD.");
-            s.status = "CALL LIMIT";
-            stage = kFailed;
-            break;
-          }
-          double gdel = 0, gssq = 0;
-          times_v(s, gs, &vgrd);
-          for (int i = 0; i < n; ++i) {
-            gssq += gs[i] * gs[i];
-            step[i] = -0.5 * vgrd[i];
-            gdel += step[i] * gs[i];
-          }
-          if (gssq == 0) {
-            warn(s, 'D', "MIGRAD", " FIRST DERIVATIVES OF FCN ARE ALL ZERO");
-            stage = kConverged;
-            break;
-          }
-          if (!(gdel < 0)) {
-            warn(s, 'D', "MIGRAD", " NEWTON STEP NOT DESCENT.");
-            if (npsdf == 1 || !std::isfinite(gdel)) {
-              stage = kRestart;
-              break;
-            }
-            force_posdef(s);
-            npsdf = 1;
-            continue;
-          }
-          line_search(s, f, xxs, fs, step, gdel, kLineTolerance);
-          if (s.amin == fs) {
-            stage = kNoImprovement;
-            break;
-          }
-          s.from = "MIGRAD  ";
-          s.nfcnfr = nfcnmg;
-          s.status = "PROGRESS  ";
-          to_external(s, s.x.data());
-          user_gradient_call();
-          derivatives(s, f);
-          npsdf = 0;
-          double gvg = 0, delgam = 0, gdgssq = 0;
-          bool bad = false;
-          for (;;) {
-            std::vector<double> gam(n);
-            for (int i = 0; i < n; ++i) gam[i] = s.grd[i] - gs[i];
-            times_v(s, gam, &vg);
-            times_v(s, s.grd, &vgrd);
-            s.edm = 0;
-            gvg = delgam = gdgssq = 0;
-            for (int i = 0; i < n; ++i) {
-              vg[i] *= 0.5;
-              gdgssq += gam[i] * gam[i];
-              gvg += gam[i] * vg[i];
-              delgam += s.dirin[i] * gam[i];
-              s.edm += s.grd[i] * vgrd[i] * 0.5;
-            }
-            s.edm *= 0.5 * (1.0 + 3.0 * s.dcovar);
-            if (s.edm < 0 || gvg <= 0) {
-              warn(s, 'D', "MIGRAD", "NOT POS-DEF. EDM OR GVG NEGATIVE.");
-              s.status = "NOT POSDEF";
-              if (npsdf == 1) {
-                bad = true;
-                break;
-              }
-              force_posdef(s);
-              npsdf = 1;
-              continue;
-            }
-            break;
-          }
-          if (bad) {
-            stage = kFailed;
-            break;
-          }
-          ++iter;
-          ++s.migrad_iterations;
-          if (iswtr >= 3 || (iswtr == 2 && iter % 10 == 1)) {
-            update_errors(s);
-            print_status(s, 3);
-          }
-          if (gdgssq == 0) warn(s, 'D', "MIGRAD", "NO CHANGE IN FIRST DERIVATIVES OVER LAST STEP");
-          if (delgam < 0) warn(s, 'D', "MIGRAD", "FIRST DERIVATIVES INCREASING ALONG SEARCH LINE");
-          s.status = "IMPROVEMNT";
-          const bool rank3 = delgam > gvg;
-          if (rank3)
-            for (int i = 0; i < n; ++i) flnu[i] = s.dirin[i] / delgam - vg[i] / gvg;
-          double dsum = 0, vsum = 0;
-          for (int i = 0; i < n; ++i)
-            for (int j = 0; j <= i; ++j) {
-              double d = s.dirin[i] * s.dirin[j] / delgam - vg[i] * vg[j] / gvg;
-              if (rank3) d += flnu[i] * flnu[j] * gvg;
-              dsum += std::fabs(d);
-              const double nvij = s.V(i, j) + 2.0 * d;
-              s.V(i, j) = s.V(j, i) = nvij;
-              vsum += std::fabs(nvij);
-            }
-          s.dcovar = 0.5 * (s.dcovar + dsum / vsum);
-          if (iswtr >= 3)
-            out(s, " RELATIVE CHANGE IN COV. MATRIX=" + ff(5, 1, s.dcovar * 100.0) + "%");
-          xxs = s.x;
-          gs = s.grd;
-          fs = s.amin;
-          if (s.cov_status == kNoCov && s.dcovar < 0.5) s.cov_status = kApproximate;
-          if (s.cov_status == kAccurate && s.dcovar > 0.1) s.cov_status = kApproximate;
-          if (s.cov_status == kApproximate && s.dcovar < 0.05) s.cov_status = kAccurate;
-          if (s.edm < 0.1 * rhotol) {
-            stage = kConverged;
-            break;
-          }
-        }
+      case Stage::kDescend:
+        stage = descend();
         break;
-      }
-      case kNoImprovement:
-        if (iswtr >= 1) out(s, " MIGRAD FAILS TO FIND IMPROVEMENT");
-        s.x = xxs;
-        to_external(s, s.x.data());
-        if (s.edm < rhotol) {
-          stage = kConverged;
-          break;
-        }
-        if (s.edm < std::fabs(s.epsma2 * s.amin)) {
-          if (iswtr >= 0) out(s, " MACHINE ACCURACY LIMITS FURTHER IMPROVEMENT.");
-          stage = kConverged;
-          break;
-        }
-        if (s.istrat < 1) {
-          if (s.print_level >= 0)
-            out(s, " MIGRAD FAILS WITH STRATEGY=0.   WILL TRY WITH STRATEGY=1.");
-          s.istrat = 1;
-        }
-        stage = kRestart;
+      case Stage::kNoImprovement:
+        stage = no_improvement();
         break;
-      case kFailed:
-        if (iswtr >= 0) out(s, " MIGRAD TERMINATED WITHOUT CONVERGENCE.");
-        if (s.cov_status == kAccurate) s.cov_status = kApproximate;
-        s.converged = -1;
-        stage = kDone;
-        break;
-      case kConverged:
-        // Both messages belong to the normal printout (level 1), like the start message.
-        if (iswtr >= 1) {
-          out(s, "");
-          out(s, " MIGRAD MINIMIZATION HAS CONVERGED.");
-        }
-        if (s.itaur == 0 && (s.istrat >= 2 || (s.istrat == 1 && s.cov_status < kAccurate))) {
-          if (s.print_level >= 1) {
-            out(s, "");
-            out(s, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
-          }
-          hesse(s, f);
-          update_errors(s);
-          npsdf = 0;
-          if (s.edm > rhotol) {
-            stage = kIterate;
-            break;
-          }
-        }
-        s.status = "CONVERGED ";
-        s.converged = 1;
-        stage = kDone;
-        break;
-      case kDone:
+      case Stage::kStop:
         break;
     }
   }
+  return end_;
+}
+
+// First derivatives at the current point, from FCN (IFLAG 2) or by differences.
+void MigradRun::gradient() {
+  to_external(s_, s_.x.data());
+  if (s_.user_gradient) call_fcn(s_, f_, s_.x.data(), 2);
+  derivatives(s_, f_);
+}
+
+// A restart: the metric from HESSE, unless restarts are used up.
+MigradRun::Stage MigradRun::restart_from_hesse() {
+  if (restarts_ > s_.istrat) return stop(Termination::kFailed);
+  hesse(s_, f_);
+  update_errors(s_);
+  forced_posdef_ = false;
+  return s_.cov_status >= kApproximate ? Stage::kIterate : Stage::kStartMetric;
+}
+
+// Without a metric, the diagonal one from the second derivatives, after a line search along
+// the gradient wherever a second derivative is negative.
+MigradRun::Stage MigradRun::start_metric() {
+  gradient();
+  if (s_.cov_status >= kApproximate) return Stage::kIterate;
+  if (negative_g2_line_search()) return Stage::kStartMetric;  // gradient again from the new point
+  std::fill(s_.v.begin(), s_.v.end(), 0.0);
+  for (int i = 0; i < n_; ++i) {
+    if (s_.g2[i] <= 0) s_.g2[i] = 1.0;
+    s_.V(i, i) = 2.0 / s_.g2[i];
+  }
+  s_.dcovar = 1.0;
+  return Stage::kIterate;
+}
+
+bool MigradRun::negative_g2_line_search() {
+  if (++negative_g2_searches_ >= 2 * n_) return false;
+  for (int i = 0; i < n_; ++i) {
+    if (s_.g2[i] > 0) continue;
+    std::fill(step_.begin(), step_.end(), 0.0);
+    x0_ = s_.x;
+    step_[i] = -std::copysign(s_.gstep[i], s_.grd[i]);
+    const double slope = step_[i] * s_.grd[i];
+    line_search(s_, f_, x0_, s_.amin, step_, slope, kLineTolerance);
+    warn(s_, 'D', "MNMIGR", "Negative G2 line search");
+    return true;
+  }
+  return false;
+}
+
+// The start of a run of iterations from the current point and metric.
+MigradRun::Stage MigradRun::begin_iterations() {
+  if (++restarts_ > s_.istrat + 1) return stop(Termination::kFailed);
+  f0_ = s_.amin;
+  g0_ = s_.grd;
+  x0_ = s_.x;
+  s_.edm = migrad_edm(s_, g0_, &vg_);
+  if (s_.edm < 0) {
+    warn(s_, 'W', "MIGRAD", "STARTING MATRIX NOT POS-DEFINITE.");
+    s_.cov_status = kNoCov;
+    s_.dcovar = 1.0;
+    return Stage::kStartMetric;
+  }
+  if (s_.cov_status == kNoCov) s_.edm = kBigEdm;
+  to_external(s_, s_.x.data());
+  update_errors(s_);
+  if (print_ >= 1) print_status(s_, 3);
+  if (print_ >= 2) print_matrix(s_, 0);
+  return Stage::kDescend;
+}
+
+// Iterations: Newton step, line search, gradient, metric update, until one of them ends the run.
+MigradRun::Stage MigradRun::descend() {
+  long iter = 0;
+  for (;;) {
+    if (s_.nfcn - nfcn_start_ >= s_.nfcnmx) {
+      s_.call_limit = true;
+      if (s_.print_level >= 0) out(s_, " CALL LIMIT EXCEEDED IN MIGRAD.");
+      return stop(Termination::kCallLimit);
+    }
+    double slope = 0;
+    if (!newton_step(&slope)) {
+      warn(s_, 'D', "MIGRAD", " FIRST DERIVATIVES OF FCN ARE ALL ZERO");
+      return verify_convergence();
+    }
+    if (!(slope < 0)) {
+      warn(s_, 'D', "MIGRAD", " NEWTON STEP NOT DESCENT.");
+      if (forced_posdef_ || !std::isfinite(slope)) return Stage::kRestart;
+      force_posdef(s_);
+      forced_posdef_ = true;
+      continue;
+    }
+    line_search(s_, f_, x0_, f0_, step_, slope, kLineTolerance);
+    if (s_.amin == f0_) return Stage::kNoImprovement;
+    s_.from = "MIGRAD  ";
+    s_.nfcnfr = nfcn_start_;
+    s_.status = "PROGRESS  ";
+    gradient();
+    forced_posdef_ = false;
+    if (!measure_change()) return stop(Termination::kNotPosDef);
+    ++iter;
+    ++s_.migrad_iterations;
+    if (print_ >= 3 || (print_ == 2 && iter % 10 == 1)) {
+      update_errors(s_);
+      print_status(s_, 3);
+    }
+    if (gdgssq_ == 0) warn(s_, 'D', "MIGRAD", "NO CHANGE IN FIRST DERIVATIVES OVER LAST STEP");
+    if (delgam_ < 0) warn(s_, 'D', "MIGRAD", "FIRST DERIVATIVES INCREASING ALONG SEARCH LINE");
+    s_.status = "IMPROVEMNT";
+    update_metric();
+    if (print_ >= 3)
+      out(s_, " RELATIVE CHANGE IN COV. MATRIX=" + ff(5, 1, s_.dcovar * 100.0) + "%");
+    x0_ = s_.x;
+    g0_ = s_.grd;
+    f0_ = s_.amin;
+    update_cov_status();
+    if (s_.edm < kEdmConverged * rhotol_) return verify_convergence();
+  }
+}
+
+// The step -V g / 2 and its slope g's; false when the gradient is zero.
+bool MigradRun::newton_step(double* slope) {
+  double gssq = 0, gdel = 0;
+  times_v(s_, g0_, &vg_);
+  for (int i = 0; i < n_; ++i) {
+    gssq += g0_[i] * g0_[i];
+    step_[i] = -0.5 * vg_[i];
+    gdel += step_[i] * g0_[i];
+  }
+  *slope = gdel;
+  return gssq != 0;
+}
+
+// The change of gradient over the step and the new EDM; where the metric is not positive
+// there, it is forced positive-definite once; false when that does not help.
+bool MigradRun::measure_change() {
+  gam_.resize(n_);
+  for (;;) {
+    for (int i = 0; i < n_; ++i) gam_[i] = s_.grd[i] - g0_[i];
+    times_v(s_, gam_, &vgam_);
+    gvg_ = delgam_ = gdgssq_ = 0;
+    for (int i = 0; i < n_; ++i) {
+      vgam_[i] *= 0.5;
+      gdgssq_ += gam_[i] * gam_[i];
+      gvg_ += gam_[i] * vgam_[i];
+      delgam_ += s_.dirin[i] * gam_[i];
+    }
+    s_.edm = migrad_edm(s_, s_.grd, &vg_);
+    if (!(s_.edm < 0 || gvg_ <= 0)) return true;
+    warn(s_, 'D', "MIGRAD", "NOT POS-DEF. EDM OR GVG NEGATIVE.");
+    s_.status = "NOT POSDEF";
+    if (forced_posdef_) return false;
+    force_posdef(s_);
+    forced_posdef_ = true;
+  }
+}
+
+// Fletcher's switching update of V = 2 H^-1 from the step delta (dirin) and the gradient
+// change gamma, with v = V gamma / 2:
+//   V += 2 (delta delta' / delta'gamma - v v' / gamma'v)            (Davidon-Fletcher-Powell)
+//      + 2 gamma'v u u', u = delta / delta'gamma - v / gamma'v      (BFGS, when delta'gamma >
+//      gamma'v)
+// and the covariance uncertainty c = (c + sum|dV| / sum|V|) / 2.
+void MigradRun::update_metric() {
+  const bool rank3 = delgam_ > gvg_;
+  if (rank3)
+    for (int i = 0; i < n_; ++i) u_[i] = s_.dirin[i] / delgam_ - vgam_[i] / gvg_;
+  double dsum = 0, vsum = 0;
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double d = s_.dirin[i] * s_.dirin[j] / delgam_ - vgam_[i] * vgam_[j] / gvg_;
+      if (rank3) d += u_[i] * u_[j] * gvg_;
+      dsum += std::fabs(d);
+      const double nvij = s_.V(i, j) + 2.0 * d;
+      s_.V(i, j) = s_.V(j, i) = nvij;
+      vsum += std::fabs(nvij);
+    }
+  s_.dcovar = 0.5 * (s_.dcovar + dsum / vsum);
+}
+
+void MigradRun::update_cov_status() {
+  if (s_.cov_status == kNoCov && s_.dcovar < kCovBecomesApproximate) s_.cov_status = kApproximate;
+  if (s_.cov_status == kAccurate && s_.dcovar > kCovStopsAccurate) s_.cov_status = kApproximate;
+  if (s_.cov_status == kApproximate && s_.dcovar < kCovBecomesAccurate) s_.cov_status = kAccurate;
+}
+
+// A line without improvement: the point stands when EDM is small enough or at machine
+// accuracy; otherwise a restart (strategy 0 turns into 1 for good).
+MigradRun::Stage MigradRun::no_improvement() {
+  if (print_ >= 1) out(s_, " MIGRAD FAILS TO FIND IMPROVEMENT");
+  s_.x = x0_;
+  to_external(s_, s_.x.data());
+  if (s_.edm < rhotol_) return verify_convergence();
+  if (s_.edm < std::fabs(s_.epsma2 * s_.amin)) {
+    if (print_ >= 0) out(s_, " MACHINE ACCURACY LIMITS FURTHER IMPROVEMENT.");
+    return verify_convergence();
+  }
+  if (s_.istrat < 1) {
+    if (s_.print_level >= 0) out(s_, " MIGRAD FAILS WITH STRATEGY=0.   WILL TRY WITH STRATEGY=1.");
+    s_.istrat = 1;
+  }
+  return Stage::kRestart;
+}
+
+MigradRun::Stage MigradRun::stop(Termination why) {
+  end_ = why;
+  s_.status = status_text(why);
+  if (why == Termination::kConverged) {
+    s_.converged = 1;
+    return Stage::kStop;
+  }
+  if (print_ >= 0) out(s_, " MIGRAD TERMINATED WITHOUT CONVERGENCE.");
+  if (s_.cov_status == kAccurate) s_.cov_status = kApproximate;
+  s_.converged = -1;
+  return Stage::kStop;
+}
+
+// Convergence, verified by HESSE as the strategy asks: its EDM must stay below the threshold.
+MigradRun::Stage MigradRun::verify_convergence() {
+  // Both messages belong to the normal printout (level 1), like the start message.
+  if (print_ >= 1) {
+    out(s_, "");
+    out(s_, " MIGRAD MINIMIZATION HAS CONVERGED.");
+  }
+  if (s_.itaur == 0 && (s_.istrat >= 2 || (s_.istrat == 1 && s_.cov_status < kAccurate))) {
+    if (s_.print_level >= 1) {
+      out(s_, "");
+      out(s_, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
+    }
+    hesse(s_, f_);
+    update_errors(s_);
+    forced_posdef_ = false;
+    if (s_.edm > rhotol_) return Stage::kIterate;
+  }
+  return stop(Termination::kConverged);
+}
+
+}  // namespace
+
+Termination migrad(State& s, const Fcn& f) {
+  if (!start_minimiser(s, f, "MIGRAD  ", "MIGRAD", 3)) return Termination::kNotStarted;
+  const long nfcn_start = s.nfcn;
+  const Termination end = MigradRun(s, f).run();
   s.from = "MIGRAD  ";
-  s.nfcnfr = nfcnmg;
+  s.nfcnfr = nfcn_start;
   to_external(s, s.x.data());
   update_errors(s);
-  if (iswtr >= 0) print_status(s, 3);
-  if (iswtr >= 1) print_matrix(s, 1);
+  const int print = s.print_level - 2 * s.itaur;
+  if (print >= 0) print_status(s, 3);
+  if (print >= 1) print_matrix(s, 1);
+  return end;
+}
+
+// A minimum and an accurate covariance before analysing errors: MIGRAD and HESSE as needed.
+void ensure_covariance(State& s, const Fcn& f, const char* who) {
+  if (s.converged < 1) {
+    out(s, "");
+    out(s, " FUNCTION MUST BE MINIMIZED BEFORE CALLING " + std::string(who));
+    s.apsi = s.epsi;
+    migrad(s, f);
+  }
+  if (s.cov_status < kAccurate) {
+    hesse(s, f);
+    if (s.cov_status < kApproximate) {
+      warn(s, 'W', who, "NO ERROR MATRIX.  WILL IMPROVISE.");
+      const int n = s.npar();
+      for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) s.V(i, j) = 0;
+        if (s.g2[i] <= 0) {
+          double wint = s.werr[i];
+          const double d = dxdi(s, i);
+          wint = std::fabs(d) < 0.001 ? 0.01 : wint / std::fabs(d);
+          s.g2[i] = s.up / (wint * wint);
+        }
+        s.V(i, i) = 2.0 / s.g2[i];
+      }
+      s.cov_status = kApproximate;
+      s.dcovar = 1.0;
+    } else {
+      update_errors(s);
+    }
+  }
 }
 
 }  // namespace mn

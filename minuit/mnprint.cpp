@@ -32,6 +32,22 @@ int name_indent(const State& s) {
 
 void out(const State& s, const std::string& line) { write_line(s.isyswr, line); }
 
+const char* status_text(Termination why) {
+  switch (why) {
+    case Termination::kConverged:
+      return "CONVERGED ";
+    case Termination::kCallLimit:
+      return "CALL LIMIT";
+    case Termination::kFailed:
+      return "FAILED    ";
+    case Termination::kNotPosDef:
+      return "NOT POSDEF";
+    case Termination::kNotStarted:
+      break;
+  }
+  return "UNCHANGED ";
+}
+
 void warn(const State& s, char kind, const std::string& routine, const std::string& message) {
   if (kind == 'W') {
     if (!s.warnings) return;

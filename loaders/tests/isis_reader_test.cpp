@@ -11,7 +11,7 @@
 #include "getisisdata.h"
 #include "gtest/gtest.h"
 #include "isis_writer.h"
-#include "mex_stub.h"
+#include "printed_text.h"
 #include "reader_result.h"
 
 namespace {

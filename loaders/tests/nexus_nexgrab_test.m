@@ -141,6 +141,26 @@ function case_limit_size_read ()
   delete (f);
 endfunction
 
+## A relative name means the file in Octave's current folder at the call, not where the first
+## call was made.
+function case_relative_name_from_the_current_folder ()
+  first = nexus_file ("first.nxs", "hdf4", "preset emu 1 2");
+  nexgrab (first);
+  folder = tmpfile ("folder");
+  mkdir (folder);
+  fixture ("mknexus", fullfile (folder, "rel.nxs"), "hdf4", "preset emu 3 4");
+  back = pwd ();
+  unwind_protect
+    cd (folder);
+    expect_eq (nexgrab ("rel.nxs"), [1:4; 1001:1004; 2001:2004]', "read from the current folder");
+  unwind_protect_cleanup
+    cd (back);
+  end_unwind_protect
+  delete (fullfile (folder, "rel.nxs"));
+  rmdir (folder);
+  delete (first);
+endfunction
+
 ## last_area lives as long as the module stays loaded: each sequence runs in a fresh Octave.
 function out = fresh_octave (code)
   octave = fullfile (OCTAVE_HOME (), "bin", "octave-cli");
@@ -177,4 +197,5 @@ run_cases ({"case_usage_and_argument_errors", "case_emu_musr_outputs", "case_rik
             "case_float_resolution_read_as_what_it_is", ...
             "case_empty_units_text_ends_summary_early", ...
             "case_refusals_print_reason_and_empty_error", "case_name_ordered_hdf5_refused", ...
-            "case_limit_size_read", "case_layout_memory_in_fresh_processes"});
+            "case_limit_size_read", "case_relative_name_from_the_current_folder", ...
+            "case_layout_memory_in_fresh_processes"});

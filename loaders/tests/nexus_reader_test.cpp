@@ -10,8 +10,8 @@
 
 #include "getnexusdata.h"
 #include "gtest/gtest.h"
-#include "mex_stub.h"
 #include "nexus_writer.h"
+#include "printed_text.h"
 #include "reader_result.h"
 
 namespace {

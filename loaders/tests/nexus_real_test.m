@@ -1,4 +1,5 @@
-## nexgrab on real facility run files, counts checked against a separate libNeXus walk (nxdump).
+## nexgrab on real facility run files, counts checked against a separate libNeXus walk (nxdump),
+## and on damaged copies of them.
 1;
 
 ## The data set at group path in file, as nxdump prints it: dimensions, then the values.
@@ -52,4 +53,111 @@ function case_hifi_file_refused ()
   expect_eq (msg, " ", "empty error");
 endfunction
 
-run_cases ({"case_emu_file", "case_argus_file", "case_hifi_file_refused"});
+## Damaged copies of the real HDF4 files, one after another in this one process: each is loaded or
+## refused in the reader's style, the process lives on, and the good files still load exactly as
+## they did before.
+function bytes = file_bytes (path)
+  fid = fopen (path, "r");
+  bytes = fread (fid, Inf, "uint8=>uint8");
+  fclose (fid);
+endfunction
+
+function write_bytes (path, bytes)
+  fid = fopen (path, "w");
+  fwrite (fid, bytes, "uint8");
+  fclose (fid);
+endfunction
+
+function r = load_file (f)
+  r.msg = "";
+  r.printed = evalc ("try, [r.h, r.t, r.head] = nexgrab (f); catch err, r.msg = err.message; end");
+endfunction
+
+## What a mutant may give: its outputs, or a refusal whose last line is one of the reader's.
+function kind = outcome_kind (r, f)
+  if (isempty (r.msg))
+    kind = "loaded";
+    return;
+  endif
+  expect_eq (r.msg, " ", "empty error");
+  not_opened = sprintf ("File %s does not exist with read permission, or wrong data format\n", f);
+  invalid = sprintf ("Invalid nexus file %s\n", f);
+  if (strcmp (r.printed, not_opened))
+    kind = "not opened";
+  elseif (numel (r.printed) >= numel (invalid) && strcmp (r.printed(end-numel(invalid)+1:end), invalid))
+    kind = "invalid";
+    if (! isempty (strfind (r.printed, "crashed")) || ! isempty (strfind (r.printed, "ended with")))
+      kind = "reader stopped";
+    elseif (! isempty (strfind (r.printed, "took longer")))
+      kind = "too slow";
+    endif
+  else
+    error ("mutant refused with [%s]", r.printed);
+  endif
+endfunction
+
+## count mutants of bytes, each with 1 to 4 bytes replaced, half of them within the first 4 KiB
+## (where HDF4 keeps its descriptor blocks), half anywhere.
+function [offsets, values] = mutations (count, size)
+  offsets = cell (count, 1);
+  values = cell (count, 1);
+  for i = 1:count
+    n = randi (4);
+    span = size;
+    if (mod (i, 2) == 1)
+      span = min (size, 4096);
+    endif
+    offsets{i} = randi (span, n, 1);
+    values{i} = uint8 (randi ([0 255], n, 1));
+  endfor
+endfunction
+
+function case_mutants_refused_or_loaded_and_good_files_unharmed ()
+  files = {real_data_file("EMU00020882.nxs"), real_data_file("argus0044309.nxs")};
+  if (any (cellfun (@isempty, files))) return; endif
+  ## Longer than any good read takes, short enough for the ones that hang in the libraries.
+  setenv ("MUSR_NEXUS_TIME_LIMIT", "5");
+  for k = 1:2
+    first(k) = load_file (files{k});
+    expect_eq (first(k).msg, "", "good file");
+    expect_eq (first(k).printed, "", "good file prints nothing");
+  endfor
+
+  m = tmpfile ("mutant.nxs");
+  ## One byte of 0x80 at offset 496 of the EMU file made libNeXus write past an entry name.
+  bytes = file_bytes (files{1});
+  bytes(497) = 0x80;
+  write_bytes (m, bytes);
+  kind = outcome_kind (load_file (m), m);
+  printf ("the 496/0x80 mutant: %s\n", kind);
+  if (! any (strcmp (kind, {"invalid", "reader stopped"})))
+    error ("the 496/0x80 mutant gave %s", kind);
+  endif
+
+  rand ("twister", 20882);
+  kinds = {};
+  for k = 1:2
+    original = file_bytes (files{k});
+    [offsets, values] = mutations (200, numel (original));
+    for i = 1:numel (offsets)
+      bytes = original;
+      bytes(offsets{i}) = values{i};
+      write_bytes (m, bytes);
+      kinds{end+1} = outcome_kind (load_file (m), m);
+    endfor
+  endfor
+  delete (m);
+  [names, ~, index] = unique (kinds);
+  summary = strjoin (cellfun (@(n, c) sprintf ("%d %s", c, n), names, ...
+                              num2cell (accumarray (index(:), 1))', "UniformOutput", false), ", ");
+  printf ("%d mutants: %s\n", numel (kinds), summary);
+
+  for k = 1:2
+    again = load_file (files{k});
+    expect_eq (again, first(k), ["good file again: " files{k}]);
+  endfor
+  unsetenv ("MUSR_NEXUS_TIME_LIMIT");
+endfunction
+
+run_cases ({"case_emu_file", "case_argus_file", "case_hifi_file_refused", ...
+            "case_mutants_refused_or_loaded_and_good_files_unharmed"});

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "getpsibindata.h"
-#include "mex_stub.h"
+#include "printed_text.h"
 #include "psibin_writer.h"
 #include "reader_result.h"
 

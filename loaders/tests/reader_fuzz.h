@@ -11,7 +11,7 @@
 #include <string>
 
 #include "loader.h"
-#include "mex_stub.h"
+#include "printed_text.h"
 
 // Writes the bytes to a file of this process and reads it; on success touches every count and
 // header row the gateway would read, so the sanitizers see any overrun.

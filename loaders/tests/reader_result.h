@@ -8,7 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "loader.h"
-#include "mex_stub.h"
+#include "printed_text.h"
 
 struct ReaderResult {
   int result = 0;

@@ -359,6 +359,104 @@ TEST(Commands, SetAndShow) {
   release_console();
 }
 
+// Each line found after the one before it in the text; the first one missing, or "".
+std::string missing_in_order(const std::string& text, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& l : lines) {
+    at = text.find(l, at);
+    if (at == std::string::npos) return l;
+    at += l.size();
+  }
+  return "";
+}
+
+TEST(Commands, UnknownShowWordListsTheSubcommandsInTableOrder) {
+  capture_console();
+  define_golden();
+  exec("SHOW BOGUS");
+  const std::string o = captured_output();
+  EXPECT_EQ(missing_in_order(o, {" SHOW BOGUS: UNKNOWN SHOW SUBCOMMAND IGNORED.\n",
+                                 " SHOW ALL ALLOWED SUBCOMMANDS:\n",
+                                 " FCN=",
+                                 " EXT PARAMETER",
+                                 " ALLOWED PRINT LEVELS ARE:",
+                                 " NOGRAD IS SET.  DERIVATIVES NOT COMPUTED IN FCN.",
+                                 " NOGRAD IS SET.  DERIVATIVES NOT COMPUTED IN FCN.",
+                                 " ERRORS CORRESPOND TO FUNCTION CHANGE OF",
+                                 " INPUT NOW BEING READ ON UNIT   5",
+                                 "          PAGE WIDTH IS SET TO 120 COLUMNS",
+                                 "          PAGE LENGTH IS SET TO  56 LINES",
+                                 " MINUIT WARNING MESSAGES ARE PRINTED.",
+                                 " MINUIT WARNING MESSAGES ARE PRINTED.",
+                                 " MINUIT RANDOM NUMBER SEED IS CURRENTLY=",
+                                 " TITLE OF CURRENT TASK IS:golden",
+                                 " ALLOWED STRATEGIES ARE:",
+                                 " PAGE THROW CARRIAGE CONTROL =",
+                                 "       THERE ARE NO MINOS ERRORS TO SHOW.",
+                                 " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO",
+                                 "  MINUIT PRIMARY OUTPUT TO UNIT  6",
+                                 " THIS IS MINUIT IN BATCH MODE.",
+                                 " THIS IS MINUIT IN BATCH MODE.",
+                                 " THIS IS MINUIT VERSION:96.03 \n"}),
+            "");
+  // The words after VERsion (reserve, NODebug, DEBug, SHOw, SET) are not listed.
+  EXPECT_EQ(o.find("DEBUG OPTION"), std::string::npos);
+  release_console();
+}
+
+TEST(Commands, ObsoleteCommandsNameTheirReplacementAndDoIt) {
+  struct Case {
+    const char* command;
+    std::vector<double> args;
+    const char* use;
+    const char* done;  // what the replacement prints, found after the message
+  };
+  const Case cases[] = {
+      {"COVARIANCE", {}, "SHOW COVARIANCE", " EXTERNAL ERROR MATRIX."},
+      {"MATOUT", {}, "SHOW COVARIANCE", " EXTERNAL ERROR MATRIX."},
+      {"PRINTOUT", {2}, "SET PRINTOUT", " CURRENT PRINTOUT LEVEL IS  2"},
+      {"GRADIENT",
+       {1},
+       "SET GRADIENT",
+       " *** USER-CALCULATED DERIVATIVES (GRADIENT) WILL BE USED."},
+      {"ERROR DEF", {4}, "SET ERRDEF", " ERRORS CORRESPOND TO FUNCTION CHANGE OF   4.0000"},
+      {"LIMITS", {1, -1, 4}, "SET LIMITS", " PARAMETER  1 LIMITS SET TO    -1.0000         4.0000"},
+  };
+  for (const Case& c : cases) {
+    capture_console();
+    define_golden();
+    exec("MIGRAD");
+    int ierflg = -1;
+    exec(c.command, c.args, &ierflg);
+    EXPECT_EQ(ierflg, 0) << c.command;
+    // What the replacement set shows through SHOW.
+    exec("SHOW PRINT");
+    exec("SHOW GRAD");
+    exec("SHOW ERR");
+    const std::string message =
+        std::string(" OBSOLETE COMMAND:") + c.command + "   PLEASE USE " + c.use;
+    const std::string o = captured_output();
+    EXPECT_EQ(missing_in_order(o, {message + "\n", c.done}), "") << c.command;
+    release_console();
+  }
+}
+
+// PUNCH saves on a unit of its own, so that unit 7 stays unopened for the save-unit test.
+TEST(Commands, ObsoletePunchSaves) {
+  capture_console();
+  set_intrac(0);
+  int i5 = 5, i6 = 6, i17 = 17, ierr = 0, n1 = 1;
+  mninit_(&i5, &i6, &i17);
+  double v = 0, st = 0.1, z = 0;
+  mnparm_(&n1, "A", &v, &st, &z, &z, &ierr, 1);
+  exec("PUNCH");
+  EXPECT_EQ(missing_in_order(captured_output(), {" OBSOLETE COMMAND:PUNCH   PLEASE USE SAVE\n",
+                                                 "     5 RECORDS WRITTEN TO UNIT  17:fort.17\n"}),
+            "");
+  release_console();
+  std::remove("fort.17");
+}
+
 TEST(Interface, StatErrsAndEmatBeforeAndAfter) {
   capture_console();
   define_golden();

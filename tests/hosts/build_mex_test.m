@@ -31,9 +31,9 @@ function case_build_mex_modules_match_cmake ()
     addpath (getenv ("MUSR_SOURCE_DIR"));
     built = evalc ("build_mex (out);");
     rmpath (getenv ("MUSR_SOURCE_DIR"));
-    names = {"bingrab", "rawgrab", "nexgrab", "tdgrab", "fitgate"};
-    expect_eq (built, sprintf ("build_mex: %s\n", strcat (fullfile (out, names), ".mex"){:}),
-               "build_mex's report");
+    names = {"bingrab.mex", "rawgrab.mex", "nexgrab.mex", "nexgrab_reader", "tdgrab.mex", ...
+             "fitgate.mex"};
+    expect_eq (built, sprintf ("build_mex: %s\n", fullfile (out, names){:}), "build_mex's report");
     addpath (out);
     check_modules (out);
     rmpath (out);
@@ -80,7 +80,7 @@ function case_nexus_flags_given_by_hand ()
                "build_mex: options come in name, value pairs", "odd options");
     hdf5 = "/usr/lib/x86_64-linux-gnu/hdf5/serial";
     evalc ("build_mex (out, 'modules', {'nexgrab'}, 'nexus_cflags', '-I/usr/include/nexus -I/usr/include/hdf5/serial', 'nexus_libs', ['-lNeXus -L' hdf5 ' -lhdf5']);");
-    expect_eq (sort ({dir(out).name}), {".", "..", "nexgrab.m", "nexgrab.mex"}, "built");
+    expect_eq (sort ({dir(out).name}), {".", "..", "nexgrab.m", "nexgrab.mex", "nexgrab_reader"}, "built");
     [status, shown] = system (sprintf ("'%s' --no-gui --quiet --path '%s' --eval \"disp (size (nexgrab ('%s')))\"",
                                        getenv ("MUSR_OCTAVE_CLI"), out, emu));
     expect_eq (status, 0, shown);

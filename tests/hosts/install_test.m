@@ -10,7 +10,8 @@ function case_install_folder ()
     folder = fullfile (prefix, getenv ("MUSR_INSTALL_DIR"));
     names = {"bingrab", "fitgate", "nexgrab", "rawgrab", "tdgrab"};
     expect_eq (sort (setdiff ({dir(folder).name}, {".", ".."})),
-               sort ([strcat(names, ".m"), strcat(names, ".mex")]), "installed files");
+               sort ([strcat(names, ".m"), strcat(names, ".mex"), {"nexgrab_reader"}]),
+               "installed files");
     addpath (folder);
     check_modules (folder);
   unwind_protect_cleanup

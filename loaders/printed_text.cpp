@@ -1,5 +1,5 @@
-// mexPrintf captured into a string, so tests can check what a reader prints.
-#include "mex_stub.h"
+// mexPrintf outside a host: the text gathered into a string (see printed_text.h).
+#include "printed_text.h"
 
 #include <cstdarg>
 #include <cstdio>
