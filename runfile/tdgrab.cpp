@@ -5,53 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "MuSR_td_PSI_bin.h"
-#include "byteio.h"
-#ifndef TDGRAB_CLASS_ONLY  // the class alone, for its tests outside MATLAB
+#include "MuSR_td_PSI_TORVE_bin.h"
 #include "getpsibindata.h"
 #include "mex.h"
 #include "mex_result.h"
-#endif
 
-// The run-file class with the copying of histograms into caller buffers.
-class MuSR_td_PSI_TORVE_bin : public MuSR_td_PSI_bin {
- public:
-  int histogram_copy(int32_t* dst, unsigned capacity, int histo_num) {
-    return copy_one(dst, capacity, histo_num);
-  }
-  int histogram_copy(double* dst, unsigned capacity, int histo_num) {
-    return copy_one(dst, capacity, histo_num);
-  }
-  int histogram_copy_all(int32_t* dst, unsigned capacity) { return copy_all(dst, capacity); }
-  int histogram_copy_all(double* dst, unsigned capacity) { return copy_all(dst, capacity); }
-
- private:
-  static void copy_counts(const int32_t* src, int32_t* dst, int n) { std::copy(src, src + n, dst); }
-  static void copy_counts(const int32_t* src, double* dst, int n) {
-    counts_to_doubles(src, dst, static_cast<size_t>(n));
-  }
-
-  template <typename T>
-  int copy_one(T* dst, unsigned capacity, int histo_num) {
-    if (!readingOK()) return 1;
-    if (capacity < static_cast<unsigned>(histoLength)) return 2;
-    if (histo_num < 0 || histo_num >= numberHisto) return 3;
-    copy_counts(histo[histo_num], dst, histoLength);
-    return 0;
-  }
-
-  template <typename T>
-  int copy_all(T* dst, unsigned capacity) {
-    if (!readingOK()) return 1;
-    if (capacity < static_cast<unsigned>(histoLength) * static_cast<unsigned>(numberHisto))
-      return 2;
-    for (int k = 0; k < numberHisto; ++k)
-      copy_counts(histo[k], dst + static_cast<size_t>(k) * histoLength, histoLength);
-    return 0;
-  }
-};
-
-#ifndef TDGRAB_CLASS_ONLY
 namespace {
 
 const char* const kInfoFields[] = {"comment",
@@ -147,7 +105,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const int code = run.read(name);
   if (code != 0) {
     mexPrintf("%s: %s [code #%d]\n", name, run.ReadStatus().c_str(), code);
-    // mexErrMsgTxt does not return: release the run's storage first.
+    // mexErrMsgTxt does not return, but both hosts unwind the stack, so the run's destructor
+    // releases its storage too; Clear only does so before the error.
     run.Clear();
     mexErrMsgTxt("");
   }
@@ -172,4 +131,3 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mexErrMsgTxt("On copying data: internal error");
   }
 }
-#endif

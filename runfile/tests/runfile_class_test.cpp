@@ -2,11 +2,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "MuSR_td_PSI_TORVE_bin.h"
 #include "psibin_writer.h"
 #include "run_files.h"
-
-#define TDGRAB_CLASS_ONLY
-#include "../tdgrab.cpp"
 
 namespace {
 
