@@ -133,14 +133,6 @@ template <size_t RecordSize, typename T, size_t Offset>
          byteio_detail::read_value(record, value);
 }
 
-// Unbounded decoding at a pointer, left for the run-file readers until they read through the
-// cursor.
-inline int32_t s32le(const unsigned char* p) {
-  int32_t value = 0;
-  (void)ByteCursor(p, 4).s32le(&value);
-  return value;
-}
-
 // Counts read as raw little-endian bytes into place; on a big-endian host they are turned here.
 inline void counts_from_le(int32_t* counts, size_t n) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__

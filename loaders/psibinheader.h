@@ -92,9 +92,5 @@ constexpr PsiBinField<float, 1012> bin_width_us{};
 // Decodes all fields from the header's PSIBIN_HEADER_SIZE bytes; false, with the header not
 // usable, when the window holds fewer.
 bool decode_psibin_header(const ByteCursor& bytes, PsiBinHeader* header);
-// The same from PSIBIN_HEADER_SIZE bytes at bytes, for the run-file reader until it holds a cursor.
-inline void decode_psibin_header(const unsigned char* bytes, PsiBinHeader* header) {
-  (void)decode_psibin_header(ByteCursor(bytes, PSIBIN_HEADER_SIZE), header);
-}
 
 #endif
