@@ -21,12 +21,31 @@
 
 namespace {
 
+// The reader's counts straight in the shared count area, which holds as many as the reader ever
+// reads; on the heap only where there is no area.
+class AreaCountStore : public CountStore {
+ public:
+  explicit AreaCountStore(int32_t* area) : area_(area) {}
+  int32_t* reserve(int32_t histo_count, int32_t histo_length) override {
+    size_ = static_cast<size_t>(histo_count) * static_cast<size_t>(histo_length);
+    if (area_ != nullptr && size_ <= kNexusCountArea / sizeof(int32_t)) return area_;
+    return heap_.reserve(histo_count, histo_length);
+  }
+  // The reserved counts are in the area.
+  bool in_area(size_t count) const { return !heap_.reserved() && size_ == count; }
+
+ private:
+  int32_t* area_;
+  size_t size_ = 0;
+  HeapCountStore heap_;
+};
+
 void answer_with_reader(const NexusRequest& request, int reply_fd, int32_t* count_area) {
   NexusReplyHead reply;
   std::memset(&reply, 0, sizeof reply);
   reply.magic = kNexusReplyMagic;
   set_nexus_last_area(request.last_area);
-  HeapCountStore counts;
+  AreaCountStore counts(count_area);
   reply.result =
       getnexusdata(request.filename, reinterpret_cast<char*>(&reply.head), &reply.info, &counts);
   reply.last_area = nexus_last_area();
@@ -34,12 +53,8 @@ void answer_with_reader(const NexusRequest& request, int reply_fd, int32_t* coun
   const std::string printed = take_mex_output();
   reply.printed_size = static_cast<uint32_t>(printed.size());
   reply.count_bytes = nexus_reply_counts(reply) * sizeof(int32_t);
-  if (reply.count_bytes > 0) {
-    // Without the area a good read cannot be handed on: the reply stays unsent.
-    if (count_area == nullptr || reply.count_bytes > kNexusCountArea) return;
-    if (counts.size() * sizeof(int32_t) != reply.count_bytes) return;
-    std::memcpy(count_area, counts.counts(), reply.count_bytes);
-  }
+  // Without the area a good read cannot be handed on: the reply stays unsent.
+  if (reply.count_bytes > 0 && !counts.in_area(nexus_reply_counts(reply))) return;
   if (write_all(reply_fd, &reply, sizeof reply))
     write_all(reply_fd, printed.data(), printed.size());
 }

@@ -2,7 +2,8 @@
 ## the sample's asymmetry is found within its errors.
 1;
 
-function case_demo_fits_the_sample_run ()
+## The sample run's histograms, with the demo on the path.
+function [histos, t] = sample_run ()
   tool = fullfile (getenv ("MUSR_BIN_DIR"), "mkpsibin");
   if (! exist (tool, "file") || ! exist ("bingrab"))
     skip_case ("mkpsibin or bingrab is not built");
@@ -13,6 +14,10 @@ function case_demo_fits_the_sample_run ()
   assert (st, 0, text);
   [histos, t] = bingrab (file);
   delete (file);
+endfunction
+
+function case_demo_fits_the_sample_run ()
+  [histos, t] = sample_run ();
   out = evalc ("[par, err, chi] = fit_demo (histos, t);");
   assert (! isempty (strfind (out, "asym   ")));
   ## The sample: asymmetry 0.22 damped by exp(-0.15 t), 1.355 MHz, phase 0 (histograms 1 and 3).
@@ -26,16 +31,7 @@ endfunction
 ## MINUIT's warning about it is shown, not swallowed with the rest of its console; the starting
 ## amplitude is inside its bounds, so MINUIT has no starting value to move.
 function case_demo_shows_minuit_warnings ()
-  tool = fullfile (getenv ("MUSR_BIN_DIR"), "mkpsibin");
-  if (! exist (tool, "file") || ! exist ("bingrab"))
-    skip_case ("mkpsibin or bingrab is not built");
-  endif
-  addpath (fullfile (getenv ("MUSR_SOURCE_DIR"), "demo"));
-  file = [tempname() ".bin"];
-  [st, text] = system (sprintf ("'%s' '%s' histos=4 bins=2000 res=8 counts=decay", tool, file));
-  assert (st, 0, text);
-  [histos, t] = bingrab (file);
-  delete (file);
+  [histos, t] = sample_run ();
   histos(:, 3) = round (0.05 * histos(:, 3));
   out = evalc ("fit_demo (histos, t);");
   assert (! isempty (strfind (out, "\n  MINUIT: WARNING -   - ABOVE PARAMETER IS AT LIMIT.\n")), out);

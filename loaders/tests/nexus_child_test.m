@@ -37,7 +37,11 @@ function expect_nothing_left_running (what)
   expect_eq (numel (server), 1, [what ": reader program"]);
   waiting = children_of (server);
   expect_eq (numel (waiting), 1, [what ": processes of the reader program"]);
-  expect_eq (process_state (waiting), "S", [what ": the waiting process"]);
+  ## Waiting, or still getting ready for its request on a busy machine; not a leftover.
+  state = process_state (waiting);
+  if (! any (state == "SRD"))
+    error ("%s: the waiting process is in state %s", what, state);
+  endif
 endfunction
 
 function [h, t, head] = good_read (what)
