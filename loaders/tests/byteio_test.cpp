@@ -1,6 +1,9 @@
 // Tests of the bounded byte cursor and of record fields, on literal bytes and on every truncation.
 // The header is included twice on purpose: a second include must not break the build.
+// clang-format off
 #include "byteio.h"
+#include "byteio.h"
+// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "byteio.h"
 #include "psibinheader.h"
 
 namespace {
