@@ -37,6 +37,8 @@ bool is_special_file(const char* path) {
   return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
 }
 
+bool read_exact(FILE* file, void* out, size_t n) { return std::fread(out, 1, n, file) == n; }
+
 int diskusage(const char* path) {
   struct stat st;
   if (stat(path, &st) != 0) return -1;

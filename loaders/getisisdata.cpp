@@ -8,58 +8,88 @@
 #include "byteio.h"
 #include "getdata_common.h"
 #include "mex.h"
-#include "vmswalk.h"
+#include "reader_file.h"
+#include "vms_records.h"
 
 namespace {
 
-const int kHeaderSize = 1024;
-const int kMaxCounts = 1048576;
+enum { ISIS_HEADER_SIZE = 1024 };
 
-// Offsets in the header block; several sit a byte or two away from the PSI fields of the same name.
-const int kTValue = 12;
-const int kHistoLength = 28;
-const int kHistoCount = 30;
-const int kAuxFactorA = 134;
-const int kAuxFactorB = 136;
-const int kSample = 138;
-const int kTemp = 149;
-const int kField = 158;
-const int kOrient = 168;
-const int kStartDate = 218;
-const int kStopDate = 228;
-const int kStartTime = 238;
-const int kStopTime = 246;
-const int kComment = 860;
+template <typename T, size_t Offset>
+using IsisField = RecordField<ISIS_HEADER_SIZE, T, Offset>;
 
-char* head_row(char* head, int row) { return head + row * HEAD_ROW_LEN; }
+// Where the header block's fields lie; several sit a byte or two away from the PSI fields of the
+// same name. The number texts have no width of their own: 13 characters are what firstdigit may
+// look at (at most 7 blanks skipped, then a window of 6).
+namespace isis_field {
+constexpr IsisField<int32_t, 12> t_value{};
+constexpr IsisField<uint16_t, 28> histo_length{};
+constexpr IsisField<uint16_t, 30> histo_count{};
+constexpr IsisField<uint16_t, 134> aux_factor_a{};
+constexpr IsisField<uint16_t, 136> aux_factor_b{};
+constexpr IsisField<char[10], 138> sample{};
+constexpr IsisField<char[13], 149> temp{};
+constexpr IsisField<char[13], 158> field{};
+constexpr IsisField<char[10], 168> orient{};
+constexpr IsisField<char[9], 218> start_date{};
+constexpr IsisField<char[9], 228> stop_date{};
+constexpr IsisField<char[8], 238> start_time{};
+constexpr IsisField<char[8], 246> stop_time{};
+constexpr IsisField<char[62], 860> comment{};
+}  // namespace isis_field
 
-void copy_row(char* head, int row, const unsigned char* text, int width) {
-  std::memcpy(head_row(head, row), text, static_cast<size_t>(width));
-  head_row(head, row)[width] = '\0';
+// The fields of the header block that rawgrab uses.
+struct McsHeader {
+  int32_t t_value;
+  uint16_t histo_length;
+  uint16_t histo_count;
+  uint16_t aux_factor_a;
+  uint16_t aux_factor_b;
+  char sample[10];
+  char temp[13];
+  char field[13];
+  char orient[10];
+  char start_date[9];
+  char stop_date[9];
+  char start_time[8];
+  char stop_time[8];
+  char comment[62];
+};
+
+#define ISIS_READ(name) read_field(bytes, isis_field::name, &h->name)
+
+bool decode_mcs_header(const ByteCursor& bytes, McsHeader* h) {
+  return ISIS_READ(t_value) && ISIS_READ(histo_length) && ISIS_READ(histo_count) &&
+         ISIS_READ(aux_factor_a) && ISIS_READ(aux_factor_b) && ISIS_READ(sample) &&
+         ISIS_READ(temp) && ISIS_READ(field) && ISIS_READ(orient) && ISIS_READ(start_date) &&
+         ISIS_READ(stop_date) && ISIS_READ(start_time) && ISIS_READ(stop_time) &&
+         ISIS_READ(comment);
 }
 
-// The number found in the header text at offset, right-aligned to end at column last, and the
-// unit letter after it; the file's own unit is not looked at.
-void put_number(char* summary, const unsigned char* header, int offset, int last, char unit) {
+#undef ISIS_READ
+
+// The number of a header text, right-aligned to end at column last, and the unit letter after
+// it; the file's own unit is not looked at.
+void put_number(char* summary, const char (&text)[13], int last, char unit) {
   int length = 0;
-  const char* digits = firstdigit(reinterpret_cast<const char*>(header) + offset, &length, 6);
+  const char* digits = firstdigit(text, &length, 6);
   std::memcpy(summary + last + 1 - length, digits, static_cast<size_t>(length));
   summary[last + 1] = unit;
 }
 
-void fill_head(char* head, const unsigned char* h) {
+void fill_head(char* head, const McsHeader& h) {
   char* summary = head_row(head, 0);
   blankchar(summary, 20, 40);
   summary[40] = '\0';
-  std::memcpy(summary, h + kSample, 10);
-  std::memcpy(summary + 10, h + kOrient, 10);
-  put_number(summary, h, kTemp, 25, 'K');
-  put_number(summary, h, kField, 33, 'G');
-  copy_row(head, 1, h + kComment, 62);
-  copy_row(head, 2, h + kStartDate, 9);
-  copy_row(head, 3, h + kStartTime, 8);
-  copy_row(head, 4, h + kStopDate, 9);
-  copy_row(head, 5, h + kStopTime, 8);
+  std::memcpy(summary, h.sample, 10);
+  std::memcpy(summary + 10, h.orient, 10);
+  put_number(summary, h.temp, 25, 'K');
+  put_number(summary, h.field, 33, 'G');
+  copy_head_row(head, 1, h.comment, 62);
+  copy_head_row(head, 2, h.start_date, 9);
+  copy_head_row(head, 3, h.start_time, 8);
+  copy_head_row(head, 4, h.stop_date, 9);
+  copy_head_row(head, 5, h.stop_time, 8);
 }
 
 }  // namespace
@@ -71,9 +101,11 @@ int getisisdata(const char* path, char* head, HistoInfo* info, CountStore* store
   auto fail = [&](const char* reason) { return reader_failure(file, reason); };
 
   unsigned char first[2];
-  if (std::fread(first, 1, 2, file) != 2) return fail("Input file looks empty");
+  uint16_t first_word = 0;
+  if (!read_exact(file, first, sizeof first) || !ByteCursor(first, sizeof first).u16le(&first_word))
+    return fail("Input file looks empty");
   VmsMode mode;
-  if (u16le(first) == 1026) {
+  if (first_word == VMS_HEADER_RECORD_LENGTH) {
     mode = VMS_RECORD_MODE;
     if (std::fseek(file, 2, SEEK_CUR) != 0) return fail("EOF, no header");
   } else {
@@ -81,12 +113,15 @@ int getisisdata(const char* path, char* head, HistoInfo* info, CountStore* store
     print_workaround_notice();
   }
 
-  unsigned char h[kHeaderSize];
-  if (std::fread(h, 1, sizeof h, file) != sizeof h) return fail("Error: EOF in file header");
+  unsigned char bytes[ISIS_HEADER_SIZE];
+  McsHeader h;
+  if (!read_exact(file, bytes, sizeof bytes) ||
+      !decode_mcs_header(ByteCursor(bytes, sizeof bytes), &h))
+    return fail("Error: EOF in file header");
 
-  info->bin_width = static_cast<double>(s32le(h + kTValue));
-  const int histo_length = u16le(h + kHistoLength);
-  const int histo_count = u16le(h + kHistoCount);
+  info->bin_width = static_cast<double>(h.t_value);
+  const int histo_length = h.histo_length;
+  const int histo_count = h.histo_count;
   info->histo_length = histo_length;
   info->histo_count = histo_count;
 
@@ -99,7 +134,7 @@ int getisisdata(const char* path, char* head, HistoInfo* info, CountStore* store
   }
   fill_head(head, h);
   // Two 16-bit factors may not fit an int; the gateway never reads the product anyway.
-  const long long aux = static_cast<long long>(u16le(h + kAuxFactorA)) * u16le(h + kAuxFactorB);
+  const long long aux = static_cast<long long>(h.aux_factor_a) * h.aux_factor_b;
   info->aux_count = aux <= INT32_MAX ? static_cast<int32_t>(aux) : 0;
 
   int32_t* const counts = store->reserve(histo_count, histo_length);

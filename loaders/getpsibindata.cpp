@@ -12,40 +12,41 @@
 #include "getdata_common.h"
 #include "mex.h"
 #include "psibinheader.h"
-#include "vmswalk.h"
+#include "reader_file.h"
+#include "vms_records.h"
 
 const double restab[10] = {78.125, 156.25, 312.5,   625.0,   1250.0,
                            2500.0, 5000.0, 10000.0, 20000.0, 40000.0};
 
 namespace {
 
-const int kMaxHistos = 16;
-const int kMaxCounts = 1048576;
+const int kMaxHistos = PSIBIN_MAX_HISTOS;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char* head_row(char* head, int row) { return head + row * HEAD_ROW_LEN; }
-
-void copy_row(char* head, int row, const char* text, int width) {
-  std::memcpy(head_row(head, row), text, width);
-  head_row(head, row)[width] = '\0';
+// The 10 columns at dst from a value-and-unit field, whose number may run on past the field: it is
+// read within the rest of the header.
+template <typename Field>
+void put_value_and_unit(char* dst, ByteCursor header, Field, int pos) {
+  const size_t readable = PSIBIN_HEADER_SIZE - Field::offset;
+  const unsigned char* text = nullptr;
+  if (!header.seek(Field::offset) || !header.view(readable, &text)) return;
+  CopyValueAndUnit(dst, 10, reinterpret_cast<const char*>(text), static_cast<int>(Field::width),
+                   pos, static_cast<int>(readable));
 }
 
-// bytes: the raw header, since a temperature or field number may continue past its own field.
-void fill_head(char* head, const PsiBinHeader& h, const char* bytes) {
+void fill_head(char* head, const PsiBinHeader& h, const ByteCursor& header) {
   char* summary = head_row(head, 0);
   std::memcpy(summary, h.sample, 10);
   std::memcpy(summary + 10, h.orient, 10);
-  CopyValueAndUnit(summary + 20, 10, bytes + psibin_offset::temp, 10, -3,
-                   PSIBIN_HEADER_SIZE - psibin_offset::temp);
-  CopyValueAndUnit(summary + 30, 10, bytes + psibin_offset::field, 10, -4,
-                   PSIBIN_HEADER_SIZE - psibin_offset::field);
+  put_value_and_unit(summary + 20, header, psibin_field::temp, -3);
+  put_value_and_unit(summary + 30, header, psibin_field::field, -4);
   summary[40] = '\0';
-  copy_row(head, 1, h.comment, 62);
-  copy_row(head, 2, h.start_date, 9);
-  copy_row(head, 3, h.start_time, 8);
-  copy_row(head, 4, h.stop_date, 9);
-  copy_row(head, 5, h.stop_time, 8);
+  copy_head_row(head, 1, h.comment, 62);
+  copy_head_row(head, 2, h.start_date, 9);
+  copy_head_row(head, 3, h.start_time, 8);
+  copy_head_row(head, 4, h.stop_date, 9);
+  copy_head_row(head, 5, h.stop_time, 8);
 }
 
 enum Layout { STREAM, VMS_RECORDS, DAMAGED_RECORDS };
@@ -56,8 +57,7 @@ const char* read_stream_histograms(FILE* file, int32_t* counts, int histo_count,
   const char* eof = "Unexpected EOF while loading histograms.";
   for (int h = 0; h < histo_count; ++h) {
     int32_t* histo = counts + static_cast<size_t>(h) * histo_length;
-    if (histo_length == 0 ||
-        std::fread(histo, 4, histo_length, file) != static_cast<size_t>(histo_length))
+    if (histo_length == 0 || !read_exact(file, histo, 4 * static_cast<size_t>(histo_length)))
       return eof;
     if (padded_length > histo_length &&
         std::fseek(file, static_cast<long>(padded_length - histo_length) * 4, SEEK_CUR) != 0)
@@ -112,12 +112,14 @@ int getpsibindata(const char* path, char* head, HistoInfo* info, CountStore* sto
   auto fail = [&](const char* reason) { return reader_failure(file, reason); };
 
   unsigned char first[2];
-  if (std::fread(first, 1, 2, file) != 2) return fail("Input file looks empty");
+  uint16_t first_word = 0;
+  if (!read_exact(file, first, sizeof first) || !ByteCursor(first, sizeof first).u16le(&first_word))
+    return fail("Input file looks empty");
   Layout layout;
   if (first[0] == '1' && first[1] == 'N') {
     layout = STREAM;
     std::fseek(file, 0, SEEK_SET);
-  } else if (u16le(first) == 1026) {
+  } else if (first_word == VMS_HEADER_RECORD_LENGTH) {
     layout = VMS_RECORDS;
     if (std::fseek(file, 2, SEEK_CUR) != 0) return fail("EOF, no header");
   } else {
@@ -126,10 +128,10 @@ int getpsibindata(const char* path, char* head, HistoInfo* info, CountStore* sto
   }
 
   unsigned char bytes[PSIBIN_HEADER_SIZE];
-  if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
-    return fail("Error: EOF in file header");
+  const ByteCursor header(bytes, sizeof bytes);
   PsiBinHeader h;
-  decode_psibin_header(bytes, &h);
+  if (!read_exact(file, bytes, sizeof bytes) || !decode_psibin_header(header, &h))
+    return fail("Error: EOF in file header");
 
   if (h.bin_width_us_bits != 0) {
     info->bin_width = static_cast<double>(h.bin_width_us) * 1000000.0;
@@ -152,7 +154,7 @@ int getpsibindata(const char* path, char* head, HistoInfo* info, CountStore* sto
         path, histo_count, kMaxHistos, histo_length, total, kMaxCounts);
     return fail("Did you select the correct file format?");
   }
-  fill_head(head, h, reinterpret_cast<const char*>(bytes));
+  fill_head(head, h, header);
   info->aux_count = 0;
 
   // Without a record size the padding of each histogram is unknown.

@@ -81,8 +81,6 @@ void widen_counts(double* values, size_t n) {
   }
 }
 
-const char* head_row(char* head, int row) { return head + row * HEAD_ROW_LEN; }
-
 // Builds head; false when an array could not be created.
 bool make_head(mxArray** slot, char* head, const char* runtime_line) {
   mxArray* cell = mxCreateCellMatrix(3, 1);

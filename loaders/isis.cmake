@@ -1,5 +1,5 @@
 # rawgrab: the loader gateway with the ISIS raw reader.
-musr_add_mex_library(musr_isis SOURCES getisisdata.cpp LIBS musr_vmswalk)
+musr_add_mex_library(musr_isis SOURCES getisisdata.cpp LIBS musr_record_file)
 
 musr_add_mex(rawgrab SOURCES ${MUSR_LOADER_GATEWAY} mcsdef.cpp LIBS musr_isis)
 

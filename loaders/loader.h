@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 struct HistoInfo {
   double bin_width;      // handed back unchanged as t; unit chosen by the reader
@@ -25,6 +26,19 @@ struct HeadBlock {
   char stop_date[HEAD_ROW_LEN];     // NUL at 9
   char stop_time[HEAD_ROW_LEN];     // NUL at 8
 };
+
+// Row row of the head block, as the gateway hands it to a reader.
+inline char* head_row(char* head, int row) { return head + row * HEAD_ROW_LEN; }
+inline const char* head_row(const char* head, int row) { return head + row * HEAD_ROW_LEN; }
+
+// A header text of width characters as row row, terminated at width.
+inline void copy_head_row(char* head, int row, const char* text, int width) {
+  std::memcpy(head_row(head, row), text, static_cast<size_t>(width));
+  head_row(head, row)[width] = '\0';
+}
+
+// The most counts (histo_count x histo_length) a reader hands over; its refusal names the figure.
+const int kMaxCounts = 1048576;
 
 // Where a reader puts the counts: storage its caller provides. The reader asks for it once, when
 // it knows the shape it will report in HistoInfo, and reads the counts into it, histogram after

@@ -7,9 +7,6 @@
 
 namespace {
 
-// The reader refuses more counts than this (its limit line).
-const long long kMaxCounts = 1048576;
-
 bool rows_terminated(const HeadBlock& head) {
   return head.summary_line[40] == '\0' && head.comment_line[62] == '\0' &&
          head.start_date[9] == '\0' && head.start_time[8] == '\0' && head.stop_date[9] == '\0' &&

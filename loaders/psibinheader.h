@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "byteio.h"
+
 enum { PSIBIN_HEADER_SIZE = 1024, PSIBIN_MAX_HISTOS = 16 };
 
 // 16-bit fields are kept as the unsigned words of the file; a reader that wants them signed
@@ -44,45 +46,51 @@ struct PsiBinHeader {
   float bin_width_us;
 };
 
-// Byte offsets of the fields within the header.
-namespace psibin_offset {
-enum : int {
-  format_id = 0,
-  resolution_code = 2,
-  run_number = 6,
-  histo_length = 28,
-  histo_count = 30,
-  data_records = 128,
-  record_bins = 130,
-  records_per_histo = 132,
-  histos_per_record = 134,
-  sample = 138,
-  temp = 148,
-  field = 158,
-  orient = 168,
-  start_date = 218,
-  stop_date = 227,
-  start_time = 236,
-  stop_time = 244,
-  events_per_histo = 296,
-  scaler_values_6_17 = 360,
-  total_events = 424,
-  t0_bins = 458,
-  first_good = 490,
-  last_good = 522,
-  scaler_names_6_17 = 554,
-  scaler_values_0_5 = 670,
-  temperatures = 716,
-  dev_temperatures = 738,
-  real_t0 = 792,
-  comment = 860,
-  scaler_names_0_5 = 924,
-  histo_names = 948,
-  bin_width_us = 1012,
-};
-}
+// The header's layout: where each field lies and its type in the file. The members of
+// PsiBinHeader have these types, so the decode pairs each member with its field and the compiler
+// refuses a pair that disagrees; a field outside the header fails the build.
+template <typename T, size_t Offset>
+using PsiBinField = RecordField<PSIBIN_HEADER_SIZE, T, Offset>;
 
-// Decodes all fields from exactly PSIBIN_HEADER_SIZE bytes.
-void decode_psibin_header(const unsigned char* bytes, PsiBinHeader* header);
+namespace psibin_field {
+constexpr PsiBinField<char[2], 0> format_id{};
+constexpr PsiBinField<uint16_t, 2> resolution_code{};
+constexpr PsiBinField<uint16_t, 6> run_number{};
+constexpr PsiBinField<uint16_t, 28> histo_length{};
+constexpr PsiBinField<uint16_t, 30> histo_count{};
+constexpr PsiBinField<uint16_t, 128> data_records{};
+constexpr PsiBinField<uint16_t, 130> record_bins{};
+constexpr PsiBinField<uint16_t, 132> records_per_histo{};
+constexpr PsiBinField<uint16_t, 134> histos_per_record{};
+constexpr PsiBinField<char[10], 138> sample{};
+constexpr PsiBinField<char[10], 148> temp{};
+constexpr PsiBinField<char[10], 158> field{};
+constexpr PsiBinField<char[10], 168> orient{};
+constexpr PsiBinField<char[9], 218> start_date{};
+constexpr PsiBinField<char[9], 227> stop_date{};
+constexpr PsiBinField<char[8], 236> start_time{};
+constexpr PsiBinField<char[8], 244> stop_time{};
+constexpr PsiBinField<int32_t[16], 296> events_per_histo{};
+constexpr PsiBinField<int32_t[12], 360> scaler_values_6_17{};
+constexpr PsiBinField<int32_t, 424> total_events{};
+constexpr PsiBinField<uint16_t[16], 458> t0_bins{};
+constexpr PsiBinField<uint16_t[16], 490> first_good{};
+constexpr PsiBinField<uint16_t[16], 522> last_good{};
+constexpr PsiBinField<char[12][4], 554> scaler_names_6_17{};
+constexpr PsiBinField<int32_t[6], 670> scaler_values_0_5{};
+constexpr PsiBinField<float[4], 716> temperatures{};
+constexpr PsiBinField<float[4], 738> dev_temperatures{};
+constexpr PsiBinField<float[16], 792> real_t0{};
+constexpr PsiBinField<char[62], 860> comment{};
+constexpr PsiBinField<char[6][4], 924> scaler_names_0_5{};
+constexpr PsiBinField<char[16][4], 948> histo_names{};
+// One field seen twice: its raw bits tell "not given" (all zero) from -0.0.
+constexpr PsiBinField<uint32_t, 1012> bin_width_us_bits{};
+constexpr PsiBinField<float, 1012> bin_width_us{};
+}  // namespace psibin_field
+
+// Decodes all fields from the header's PSIBIN_HEADER_SIZE bytes; false, with the header not
+// usable, when the window holds fewer.
+bool decode_psibin_header(const ByteCursor& bytes, PsiBinHeader* header);
 
 #endif

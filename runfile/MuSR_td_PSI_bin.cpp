@@ -10,7 +10,6 @@
 using runfile::copy_text;
 using runfile::find_mdu_format;
 using runfile::open_run_stream;
-using runfile::read_exact;
 
 namespace {
 
@@ -117,14 +116,13 @@ int MuSR_td_PSI_bin::tmin(int a, int b) { return a < b ? a : b; }
 int MuSR_td_PSI_bin::read(const char* fileName) {
   Clear();
   filename = fileName;
-  std::ifstream file;
-  open_run_stream(file, fileName);
+  runfile::RunFile file = open_run_stream(fileName);
   if (!file) return fail(RUN_OPEN_OR_HEADER, "ERROR Open " + filename + " failed!");
   char id[3];
-  if (!read_exact(file, id, 2))
+  if (!read_exact(file.get(), id, 2))
     return fail(RUN_OPEN_OR_HEADER, "ERROR Reading " + filename + " header failed!");
   copy_text(formatId, id, 2);
-  file.close();
+  file.reset();
   if (std::strcmp(formatId, "1N") == 0) return readbin(fileName);
   if (find_mdu_format(formatId) != nullptr) return readmdu(fileName);
   return fail(RUN_UNKNOWN_FORMAT, "ERROR Unknown file format in " + filename + "!");

@@ -2,7 +2,8 @@
 #ifndef MUSR_RUNFILE_MUSR_TD_PSI_BIN_INTERNAL_H
 #define MUSR_RUNFILE_MUSR_TD_PSI_BIN_INTERNAL_H
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "getdata_common.h"
@@ -17,27 +18,23 @@ inline void copy_text(char* dst, const void* src, int n) {
   dst[i] = '\0';
 }
 
+// The run file, open for binary reading, closed when the handle goes.
+struct RunFileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using RunFile = std::unique_ptr<FILE, RunFileCloser>;
+
 // Opens the run file for binary reading; a FIFO (whose open would block) or a device (whose read
-// may never end) is left unopened, and the stream failed as after a failed open.
-inline void open_run_stream(std::ifstream& file, const char* fileName) {
-  if (is_special_file(fileName))
-    file.setstate(std::ios::failbit);
-  else
-    file.open(fileName, std::ios::binary);
+// may never end) is left unopened, as after a failed open. Its reads go through read_exact.
+inline RunFile open_run_stream(const char* fileName) {
+  return RunFile(is_special_file(fileName) ? nullptr : std::fopen(fileName, "rb"));
 }
 
-inline bool read_exact(std::ifstream& file, void* dst, long long n) {
-  file.read(static_cast<char*>(dst), static_cast<std::streamsize>(n));
-  return file.gcount() == n;
-}
-
-// Size of the open file, or -1; the stream is left at the start. Knowing it lets a reader refuse
-// a count that the file cannot hold before it allocates room for it.
-inline long long stream_size(std::ifstream& file) {
-  file.seekg(0, std::ios::end);
-  const long long size = static_cast<long long>(file.tellg());
-  file.clear();
-  file.seekg(0, std::ios::beg);
+// Size of the open file, or -1; the file is left at its start. Knowing it lets a reader refuse a
+// count that the file cannot hold before it allocates room for it.
+inline long long stream_size(FILE* file) {
+  const long long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  std::rewind(file);
   return size;
 }
 

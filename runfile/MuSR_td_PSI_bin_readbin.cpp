@@ -1,6 +1,7 @@
 // The run-file class's PSI bin reader: the 1024-byte header and the data block behind it.
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -13,7 +14,6 @@
 
 using runfile::copy_text;
 using runfile::open_run_stream;
-using runfile::read_exact;
 using runfile::str;
 using runfile::stream_size;
 
@@ -46,15 +46,14 @@ int MuSR_td_PSI_bin::check_bin_layout(const char* fileName, int data_records, in
 int MuSR_td_PSI_bin::readbin(const char* fileName) {
   Clear();
   filename = fileName;
-  std::ifstream file;
-  open_run_stream(file, fileName);
+  runfile::RunFile file = open_run_stream(fileName);
   if (!file) return fail(RUN_OPEN_OR_HEADER, "ERROR Open " + filename + " failed!");
   std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[PSIBIN_HEADER_SIZE]);
   if (!bytes) return fail(RUN_ALLOCATION, "ERROR Allocating buffer to read header failed!");
-  if (!read_exact(file, bytes.get(), PSIBIN_HEADER_SIZE))
-    return fail(RUN_OPEN_OR_HEADER, "ERROR Reading " + filename + " header failed!");
   PsiBinHeader h;
-  decode_psibin_header(bytes.get(), &h);
+  if (!read_exact(file.get(), bytes.get(), PSIBIN_HEADER_SIZE) ||
+      !decode_psibin_header(ByteCursor(bytes.get(), PSIBIN_HEADER_SIZE), &h))
+    return fail(RUN_OPEN_OR_HEADER, "ERROR Reading " + filename + " header failed!");
   bytes.reset();
   copy_text(formatId, h.format_id, 2);
   if (std::strcmp(formatId, "1N") != 0)
@@ -122,14 +121,15 @@ int MuSR_td_PSI_bin::readbin(const char* fileName) {
   const long long data_bytes = static_cast<long long>(data_records) * record_bins * 4;
   const std::string data_failed = "ERROR Reading data in " + std::string(fileName) + " failed!";
   // A block the file cannot hold is a short read of it, whichever part is missing.
-  if (stream_size(file) < PSIBIN_HEADER_SIZE + data_bytes)
+  if (stream_size(file.get()) < PSIBIN_HEADER_SIZE + data_bytes)
     return fail_cleared(RUN_DATA_READ, data_failed);
   // Each histogram goes straight from the file into its array, past the padding of its last
   // record: a copy of the whole block would double the memory touched, which is what costs.
   const long long stride = static_cast<long long>(record_bins) * records_per_histo;
   for (int k = 0; k < numberHisto; ++k) {
-    file.seekg(PSIBIN_HEADER_SIZE + 4 * k * stride, std::ios::beg);
-    if (!read_exact(file, histo[k], 4LL * histoLength))
+    if (std::fseek(file.get(), static_cast<long>(PSIBIN_HEADER_SIZE + 4 * k * stride), SEEK_SET) !=
+            0 ||
+        !read_exact(file.get(), histo[k], 4 * static_cast<size_t>(histoLength)))
       return fail_cleared(RUN_DATA_READ, data_failed);
     counts_from_le(histo[k], histoLength);
   }

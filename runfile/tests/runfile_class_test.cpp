@@ -284,6 +284,22 @@ TEST(PsiBin, ShortDataBlockClearsTheObject) {
   EXPECT_TRUE(run.cleared_apart_from_name());
 }
 
+// A file cut at any byte fails: in the header with its text, in the data block cleared.
+TEST(PsiBin, EveryTruncationFails) {
+  const std::vector<unsigned char> whole = psibin_stream_bytes(ramp_run(2, 10, 8));
+  ASSERT_EQ(whole.size(), 1024u + 2 * 16 * 4);
+  for (size_t size = 0; size < whole.size(); ++size) {
+    TempFile file(std::vector<unsigned char>(whole.begin(), whole.begin() + size));
+    RunProbe run;
+    const bool in_header = size < 1024;
+    EXPECT_EQ(run.read(file.path()), in_header ? 1 : 6) << size;
+    EXPECT_EQ(run.ReadStatus(), in_header ? "ERROR Reading " + file.name() + " header failed!"
+                                          : "ERROR Reading data in " + file.name() + " failed!")
+        << size;
+    EXPECT_FALSE(run.readingOK()) << size;
+  }
+}
+
 // Headers whose sizes would take the reader outside its buffers are refused, cleared.
 TEST(PsiBin, RefusesSizesBeyondItsBuffers) {
   struct Case {

@@ -400,4 +400,36 @@ TEST(Mdu, TemperaturesWithoutValues) {
   EXPECT_EQ(four.get_devTemperatures_vector(), (std::vector<double>{0, 0, 0, 0}));
 }
 
+// A file cut at any byte fails with the code and text of the record it ends in, and leaves no
+// read outside the reader's buffers behind (the sanitizer builds run this too).
+TEST(Mdu, EveryTruncationFailsWithItsRecordsText) {
+  const MduRun r = ramp("T4", 2, 3);
+  const std::vector<unsigned char> whole = mdu_bytes(r);
+  struct Region {
+    size_t end;
+    int code;
+    std::string text;
+  };
+  std::vector<Region> regions = {{512, 1, "header failed!"},
+                                 {512 + 1012, 1, "settings failed!"},
+                                 {512 + 1012 + 200, 1, "statistics failed!"}};
+  size_t end = regions.back().end;
+  for (const MduTag& tag : r.data_tags) {
+    regions.push_back({end += 60, 6, "tag failed!"});
+    if (tag.type == 'P') regions.push_back({end += 4 * tag.counts.size(), 6, "hist failed!"});
+  }
+  ASSERT_EQ(end, whole.size());
+  size_t region = 0;
+  for (size_t size = 0; size < whole.size(); ++size) {
+    while (size >= regions[region].end) ++region;
+    TempFile file(std::vector<unsigned char>(whole.begin(), whole.begin() + size));
+    RunProbe run;
+    CaptureStdout out;
+    EXPECT_EQ(run.readmdu(file.path()), regions[region].code) << size;
+    EXPECT_EQ(run.ReadStatus(), "ERROR Reading " + file.name() + " " + regions[region].text)
+        << size;
+    EXPECT_FALSE(run.readingOK()) << size;
+  }
+}
+
 }  // namespace

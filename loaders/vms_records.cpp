@@ -1,8 +1,7 @@
-// Shared record-file reading: opening, failure exit, and the walk over 2-byte length-word records.
-#include "vmswalk.h"
+// The walk over the data records of a VMS record file, with trusted or worked-out lengths.
+#include "vms_records.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "byteio.h"
 #include "getdata_common.h"
@@ -51,23 +50,25 @@ int vms_record_walk(FILE* file, const char* path, int file_size, VmsMode mode, i
 
   while (position < file_size && got < wanted) {
     unsigned char word[2];
-    if (std::fread(word, 1, 2, file) != 2) {
+    if (!read_exact(file, word, sizeof word)) {
       *reason = kUnexpectedEof;
       return -1;
     }
     int64_t length;
     if (vms) {
-      if (std::fseek(file, 2, SEEK_CUR) != 0) {
+      uint16_t length_word = 0;
+      if (std::fseek(file, 2, SEEK_CUR) != 0 ||
+          !ByteCursor(word, sizeof word).u16le(&length_word)) {
         *reason = kUnexpectedEof;
         return -1;
       }
-      length = u16le(word);
+      length = length_word;
     } else {
       length = lengths.next();
     }
+    // Never more than the counts still wanted: the storage holds exactly those.
     const int64_t n = std::min(wanted - got, length - 2);
-    if (n <= 0 ||
-        std::fread(bytes + got, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) {
+    if (n <= 0 || !read_exact(file, bytes + got, static_cast<size_t>(n))) {
       *reason = kUnexpectedEof;
       return -1;
     }
@@ -90,27 +91,6 @@ int vms_record_walk(FILE* file, const char* path, int file_size, VmsMode mode, i
         path, file_size, static_cast<int>(expected));
   if (!vms) mexPrintf("FILE %s RECOVERED!\n", path);
   return 0;
-}
-
-int open_run_file(const char* path, FILE** file, int* size) {
-  *size = diskusage(path);
-  if (*size < 0) {
-    mexPrintf("File %s does not exist or permission denied\n", path);
-    return 1;
-  }
-  // A FIFO would block the open, a device never end the read: refused as unopenable.
-  *file = is_special_file(path) ? nullptr : std::fopen(path, "rb");
-  if (*file == nullptr) {
-    mexPrintf("File %s could not be opened \n", path);
-    return 1;
-  }
-  return 0;
-}
-
-int reader_failure(FILE* file, const char* reason) {
-  if (file != nullptr) std::fclose(file);
-  mexPrintf("%s\n", reason);
-  return -1;
 }
 
 void print_workaround_notice() {
