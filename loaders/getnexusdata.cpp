@@ -20,14 +20,11 @@ extern const char* const area_switch_key[2] = {"stop_time", "end_time"};
 
 namespace {
 
-const int kMaxCounts = 1048576;
 const char* const month[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 // libNeXus reports its own troubles on stderr; the user is to see only the reader's lines.
 void quiet_nexus_error(void*, char*) {}
-
-char* head_row(char* head, int row) { return head + row * HEAD_ROW_LEN; }
 
 // ---- Data set information -----------------------------------------------------------------------
 

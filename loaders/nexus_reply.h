@@ -36,7 +36,7 @@ const uint32_t kMaxNexusPrinted = 64 * 1024;
 // that nexgrab maps too, of kNexusCountArea bytes: the most counts the reader reads).
 const int kNexusControlFd = 3;
 const int kNexusCountsFd = 4;
-const size_t kNexusCountArea = 4 * 1048576;
+const size_t kNexusCountArea = sizeof(int32_t) * kMaxCounts;
 
 // The descriptors that travel with a request: the reply pipe's write end, and the caller's current
 // folder (-1 when it could not be opened), in which a relative file name is read.
