@@ -59,9 +59,9 @@ void answer_with_reader(const NexusRequest& request, int reply_fd, int32_t* coun
     write_all(reply_fd, printed.data(), printed.size());
 }
 
-// Room for the reader's count buffer and the libraries' own buffer of the counts, with some to
-// spare.
-const size_t kWarmHeap = 12u << 20;
+// Room for the libraries' own buffer of the counts (the reader's go to the shared count area),
+// with some to spare: more only makes a process slower to get ready than reads come.
+const size_t kWarmHeap = 6u << 20;
 
 // Runs while the process waits for its request: what a fresh process pays on its first read
 // (faulting in fresh pages for the counts, starting HDF5) is paid now, not while the caller

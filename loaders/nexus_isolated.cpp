@@ -127,8 +127,6 @@ struct Server {
   int control = -1;
   // The shared count area, read-only here.
   const int32_t* counts = nullptr;
-  // How the last good read's process ended, still to be taken off the socket.
-  bool status_pending = false;
 };
 Server server;
 
@@ -239,11 +237,6 @@ struct Child {
 // the pid of the process that reads the file.
 bool start_read(const NexusRequest& request, const Deadline& deadline, Child* child) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    int32_t status;
-    if (server.status_pending &&
-        receive_word(server.control, &status, Deadline(kReapGrace)) != Got::all)
-      stop_server();
-    server.status_pending = false;
     if (!server_alive()) {
       stop_server();
       if (!start_server(reader_program())) return false;
@@ -283,12 +276,11 @@ bool finish_read(const Child& child, Outcome outcome, int* status) {
   const bool good = outcome == Outcome::read;
   if (!good && outcome != Outcome::cut) kill(child.pid, SIGKILL);
   close(child.reply_fd);
-  const char reap = 'r';
+  const char reap = good ? kReapLater : kReapAndTell;
   ssize_t n;
   do n = send(server.control, &reap, 1, MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);
   if (n == 1 && good) {
-    server.status_pending = true;
     *status = 0;
     return true;
   }

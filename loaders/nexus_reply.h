@@ -38,6 +38,11 @@ const int kNexusControlFd = 3;
 const int kNexusCountsFd = 4;
 const size_t kNexusCountArea = sizeof(int32_t) * kMaxCounts;
 
+// nexgrab's word that it is done with a reading process: reap it and tell how it ended, or (after
+// a good read, whose end nexgrab does not need) reap it while the next file is read.
+const char kReapAndTell = 'r';
+const char kReapLater = 'l';
+
 // The descriptors that travel with a request: the reply pipe's write end, and the caller's current
 // folder (-1 when it could not be opened), in which a relative file name is read.
 struct NexusRequestFds {

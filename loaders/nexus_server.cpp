@@ -59,11 +59,11 @@ bool send_word(int control_fd, int32_t word) {
   return n == static_cast<ssize_t>(sizeof word);
 }
 
-// The parent's word that it is done with the reading process (it may have killed it).
-bool await_reap(int control_fd) {
-  char word;
+// The parent's word that it is done with the reading process (it may have killed it): one of
+// kReapAndTell and kReapLater.
+bool await_reap(int control_fd, char* word) {
   ssize_t n;
-  do n = recv(control_fd, &word, 1, 0);
+  do n = recv(control_fd, word, 1, 0);
   while (n < 0 && errno == EINTR);
   return n == 1;
 }
@@ -141,11 +141,19 @@ bool write_all(int fd, const void* data, size_t n) {
 
 int serve_nexus_requests(int control_fd, NexusAnswer answer, void (*prepare)()) {
   Reader ready = fork_reader(control_fd, answer, prepare);
+  // The process of the last good read: it ends by itself, and is reaped while the next file is
+  // read, so that the next request does not wait for its end.
+  pid_t finished = -1;
+  const auto reap_finished = [&finished] {
+    if (finished > 0) reap(finished);
+    finished = -1;
+  };
   for (;;) {
     NexusRequest request;
     NexusRequestFds fds;
     const int received = receive_request(control_fd, &request, &fds);
     if (received <= 0) {
+      reap_finished();
       end_reader(&ready);
       return received == 0 ? 0 : 1;
     }
@@ -168,13 +176,19 @@ int serve_nexus_requests(int control_fd, NexusAnswer answer, void (*prepare)()) 
     const bool told_pid = send_word(control_fd, reading.pid);
     // The next one gets ready while this one reads.
     ready = fork_reader(control_fd, answer, prepare);
+    reap_finished();
     if (!told_pid) {
       kill(reading.pid, SIGKILL);
       reap(reading.pid);
       end_reader(&ready);
       return 0;
     }
-    const bool told = await_reap(control_fd);
+    char word = kReapAndTell;
+    const bool told = await_reap(control_fd, &word);
+    if (told && word == kReapLater) {
+      finished = reading.pid;
+      continue;
+    }
     if (!told) kill(reading.pid, SIGKILL);
     const int32_t status = reap(reading.pid);
     if (!told || !send_word(control_fd, status)) {

@@ -13,7 +13,8 @@ typedef void (*NexusAnswer)(const NexusRequest& request, int reply_fd, int32_t* 
 // Serves requests on the control socket until the other end closes it. Each request goes to a
 // process forked ahead of it (which first runs prepare, when given, while it waits), which runs
 // answer and ends; the server tells the reading process's pid, waits for the word to reap it and
-// tells how it ended. Returns the program's exit code.
+// tells how it ended (after a good read it is reaped during the next one, untold). Returns the
+// program's exit code.
 int serve_nexus_requests(int control_fd, NexusAnswer answer, void (*prepare)());
 
 // Writes n bytes, going on after interruptions and partial writes; false on error.

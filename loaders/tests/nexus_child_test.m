@@ -30,12 +30,24 @@ function state = process_state (pid)
   state = stat(find (stat == ")", 1, "last") + 2);
 endfunction
 
+## The children of pid that have not ended, and the number that have (zombies).
+function [pids, ended] = live_children_of (pid)
+  pids = children_of (pid);
+  zombie = arrayfun (@(p) process_state (p) == "Z", pids);
+  ended = sum (zombie);
+  pids = pids(! zombie);
+endfunction
+
 ## Octave's one child is the reader program; the program's one child is the process that waits
-## for the next request: the reading process is gone.
+## for the next request: the reading process is gone. (After a good read, its process is reaped
+## while the next file is read; until then it is a zombie, which is no process left running.)
 function expect_nothing_left_running (what)
   server = children_of (getpid ());
   expect_eq (numel (server), 1, [what ": reader program"]);
-  waiting = children_of (server);
+  [waiting, ended] = live_children_of (server);
+  if (ended > 1)
+    error ("%s: %d ended reading processes not reaped", what, ended);
+  endif
   expect_eq (numel (waiting), 1, [what ": processes of the reader program"]);
   ## Waiting, or still getting ready for its request on a busy machine; not a leftover.
   state = process_state (waiting);
@@ -105,7 +117,7 @@ endfunction
 ## that hangs ends at once. The process that will read is the one waiting now.
 function case_interrupted_read ()
   good_read ("before");
-  waiting = children_of (children_of (getpid ()));
+  waiting = live_children_of (children_of (getpid ()));
   signaller = system (sprintf ("sleep 0.3; kill -INT %d", waiting), false, "async");
   tic;
   expect_refusal ("hang.nxs", "reading was interrupted");
